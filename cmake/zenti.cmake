@@ -1,0 +1,38 @@
+# Sources and compile settings shared by the module and the test builds.
+get_filename_component(ZENTI_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+
+set(ZENTI_CORE_SOURCES
+  ${ZENTI_ROOT}/src/helpers/rfc3339_read.cpp
+  ${ZENTI_ROOT}/src/helpers/rfc3339_write.cpp)
+
+set(ZENTI_SOURCES
+  ${ZENTI_CORE_SOURCES}
+  ${ZENTI_ROOT}/src/call/args.cpp
+  ${ZENTI_ROOT}/src/call/backtrace.cpp
+  ${ZENTI_ROOT}/src/call/errors.cpp
+  ${ZENTI_ROOT}/src/call/fault.cpp
+  ${ZENTI_ROOT}/src/datetime_exchange/exchange.cpp
+  ${ZENTI_ROOT}/src/helpers/clock.cpp
+  ${ZENTI_ROOT}/src/helpers/date_text.cpp
+  ${ZENTI_ROOT}/src/helpers/safe_float.cpp
+  ${ZENTI_ROOT}/src/module/classes.cpp
+  ${ZENTI_ROOT}/src/module/module.cpp
+  ${ZENTI_ROOT}/src/module/register.cpp
+  ${ZENTI_ROOT}/src/types/enums.cpp
+  ${ZENTI_ROOT}/src/types/records.cpp)
+
+function(zenti_configure target)
+  target_include_directories(${target} PRIVATE ${ZENTI_ROOT}/src)
+  # Fault reports name sources by their place in the project, and no build
+  # machine's path ends up in the binary.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -fno-semantic-interposition
+                         -ffile-prefix-map=${ZENTI_ROOT}/=)
+  if(ZENTI_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(ZENTI_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all
+                           -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()

@@ -1,0 +1,80 @@
+#include "call/args.hpp"
+
+#include <cstring>
+#include <string>
+
+namespace zenti {
+namespace {
+
+[[noreturn, gnu::cold]] void raise_type_error(const std::string& text) { throw make_error(PyExc_TypeError, text); }
+
+PyObject* interned_name(const arg_spec& spec, Py_ssize_t i) {
+    if (spec.interned[i] == nullptr)
+        spec.interned[i] = new_value(PyUnicode_InternFromString(spec.params[i]));
+    return spec.interned[i];
+}
+
+// The parameter a keyword names, or -1. Identity with the interned name
+// first; then the keyword's UTF-8 text (-2 when it has none).
+Py_ssize_t match_keyword(const arg_spec& spec, PyObject* key) {
+    for (Py_ssize_t i = 0; i < spec.count; ++i)
+        if (key == interned_name(spec, i)) return i;
+    Py_ssize_t size = 0;
+    const char* text = PyUnicode_AsUTF8AndSize(key, &size);
+    if (text == nullptr) {
+        PyErr_Clear();
+        return -1;
+    }
+    for (Py_ssize_t i = 0; i < spec.count; ++i)
+        if (std::strlen(spec.params[i]) == static_cast<size_t>(size) &&
+            std::memcmp(spec.params[i], text, static_cast<size_t>(size)) == 0)
+            return i;
+    return -1;
+}
+
+[[noreturn, gnu::cold]] void unexpected_keyword(const arg_spec& spec, PyObject* key) {
+    ref text = check(PyObject_Str(key));
+    ref message = ref::steal(new_value(
+        PyUnicode_FromFormat("%s got an unexpected keyword argument '%U'", spec.full_name, text.ptr())));
+    PyErr_SetObject(PyExc_TypeError, message.ptr());
+    throw_python_error();
+}
+
+}  // namespace
+
+void parse_args_slow(const arg_spec& spec, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                     PyObject** slots) {
+    for (Py_ssize_t i = 0; i < spec.count; ++i) slots[i] = i < nargs ? args[i] : nullptr;
+    if (nargs > spec.count)
+        raise_type_error(std::string(spec.full_name) + " takes " + std::to_string(spec.count) +
+                         " positional arguments but " + std::to_string(nargs) + " were given");
+    const Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
+    for (Py_ssize_t k = 0; k < nkw; ++k) {
+        PyObject* key = PyTuple_GET_ITEM(kwnames, k);
+        const Py_ssize_t i = match_keyword(spec, key);
+        if (i < 0) unexpected_keyword(spec, key);
+        if (slots[i] != nullptr)
+            raise_type_error(std::string(spec.full_name) + " got multiple values for argument '" +
+                             spec.params[i] + "'");
+        slots[i] = args[nargs + k];
+    }
+    if (nargs >= spec.count) return;
+    std::string names;
+    Py_ssize_t missing = 0;
+    for (Py_ssize_t i = 0; i < spec.count; ++i)
+        if (slots[i] == nullptr) ++missing;
+    if (missing == 0) return;
+    Py_ssize_t listed = 0;
+    for (Py_ssize_t i = 0; i < spec.count; ++i) {
+        if (slots[i] != nullptr) continue;
+        if (listed > 0) names += listed + 1 == missing ? (missing > 2 ? ", and " : " and ") : ", ";
+        names += '\'';
+        names += spec.params[i];
+        names += '\'';
+        ++listed;
+    }
+    raise_type_error(std::string(spec.full_name) + " missing " + std::to_string(missing) +
+                     " required positional " + (missing == 1 ? "argument" : "arguments") + ": " + names);
+}
+
+}  // namespace zenti

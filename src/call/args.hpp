@@ -1,0 +1,45 @@
+// Fast-call argument parsing into stack slots.
+#pragma once
+
+#include "call/errors.hpp"
+
+#include <array>
+#include <cstddef>
+
+namespace zenti {
+
+// The argument description of a function: every parameter is required and
+// may be passed by position or by keyword.
+struct arg_spec {
+    const char* full_name;         // "ms_to_date()"
+    const char* const* params;     // parameter names, in order
+    Py_ssize_t count;              // number of parameters
+    PyObject** interned;           // interned parameter names, made at first need
+};
+
+template <std::size_t N>
+struct signature {
+    std::array<const char*, N> params;
+    const char* full_name;
+    mutable std::array<PyObject*, N> interned{};
+
+    arg_spec spec() const noexcept { return {full_name, params.data(), N, interned.data()}; }
+};
+
+// The slow path: keywords, or the wrong number of positional arguments.
+void parse_args_slow(const arg_spec& spec, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                     PyObject** slots);
+
+// Fills `slots` with borrowed references, one per parameter.
+template <std::size_t N>
+inline void parse_args(const signature<N>& sig, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames,
+                       std::array<PyObject*, N>& slots) {
+    const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+    if (nargs == static_cast<Py_ssize_t>(N) && kwnames == nullptr) [[likely]] {
+        for (std::size_t i = 0; i < N; ++i) slots[i] = args[i];
+        return;
+    }
+    parse_args_slow(sig.spec(), args, nargs, kwnames, slots.data());
+}
+
+}  // namespace zenti

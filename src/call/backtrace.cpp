@@ -1,0 +1,149 @@
+// Frames are resolved with dladdr; the module's own functions are hidden from
+// the dynamic symbol table, so their names come from the module's ELF symbol
+// table, read once when the first trace is formatted.
+#include "call/backtrace.hpp"
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <elf.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace zenti::trace {
+namespace {
+
+// The symbol table of this module's own file, mapped read-only for the life
+// of the process (traces are rare; the mapping is never worth giving back).
+struct own_symbols {
+    const ElfW(Sym)* syms = nullptr;
+    size_t count = 0;
+    const char* strtab = nullptr;
+    size_t strtab_size = 0;
+    uintptr_t base = 0;
+
+    void load() noexcept {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void*>(&capture), &info) == 0 || info.dli_fname == nullptr) return;
+        base = reinterpret_cast<uintptr_t>(info.dli_fbase);
+        int fd = open(info.dli_fname, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat st{};
+        void* map = MAP_FAILED;
+        if (fstat(fd, &st) == 0 && st.st_size > static_cast<off_t>(sizeof(ElfW(Ehdr))))
+            map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        close(fd);
+        if (map == MAP_FAILED) return;
+        const auto* bytes = static_cast<const unsigned char*>(map);
+        const size_t size = static_cast<size_t>(st.st_size);
+        const auto* eh = reinterpret_cast<const ElfW(Ehdr)*>(bytes);
+        if (std::memcmp(eh->e_ident, ELFMAG, SELFMAG) != 0 || eh->e_shoff == 0 ||
+            eh->e_shentsize != sizeof(ElfW(Shdr)) ||
+            eh->e_shoff + size_t{eh->e_shnum} * sizeof(ElfW(Shdr)) > size)
+            return;
+        const auto* sh = reinterpret_cast<const ElfW(Shdr)*>(bytes + eh->e_shoff);
+        for (unsigned i = 0; i < eh->e_shnum; ++i) {
+            if (sh[i].sh_type != SHT_SYMTAB || sh[i].sh_link >= eh->e_shnum) continue;
+            const ElfW(Shdr)& str = sh[sh[i].sh_link];
+            if (sh[i].sh_offset + sh[i].sh_size > size || str.sh_offset + str.sh_size > size) return;
+            syms = reinterpret_cast<const ElfW(Sym)*>(bytes + sh[i].sh_offset);
+            count = sh[i].sh_size / sizeof(ElfW(Sym));
+            strtab = reinterpret_cast<const char*>(bytes + str.sh_offset);
+            strtab_size = str.sh_size;
+            return;
+        }
+    }
+
+    // The function symbol that holds the file offset `off`, or null.
+    const char* find(uintptr_t off, uintptr_t* start) const noexcept {
+        for (size_t i = 0; i < count; ++i) {
+            const ElfW(Sym)& s = syms[i];
+            if (ELF64_ST_TYPE(s.st_info) != STT_FUNC || s.st_name >= strtab_size) continue;
+            if (off >= s.st_value && off < s.st_value + s.st_size) {
+                *start = s.st_value;
+                return strtab + s.st_name;
+            }
+        }
+        return nullptr;
+    }
+};
+
+const own_symbols& symbols() noexcept {
+    static own_symbols table;
+    static std::once_flag once;
+    std::call_once(once, [] { table.load(); });
+    return table;
+}
+
+const char* basename_of(const char* path) noexcept {
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+void append_frame(std::string& out, int index, void* pc) {
+    char line[160];
+    Dl_info info{};
+    const auto addr = reinterpret_cast<uintptr_t>(pc);
+    const char* raw = nullptr;
+    uintptr_t sym_start = 0, base = 0;
+    const char* object = "??";
+    if (dladdr(pc, &info) != 0) {
+        base = reinterpret_cast<uintptr_t>(info.dli_fbase);
+        if (info.dli_fname != nullptr && info.dli_fname[0] != '\0') object = basename_of(info.dli_fname);
+        raw = info.dli_sname;
+        sym_start = reinterpret_cast<uintptr_t>(info.dli_saddr) - base;
+        if (raw == nullptr && base == symbols().base) raw = symbols().find(addr - base - 1, &sym_start);
+    }
+    int status = -1;
+    char* demangled = raw ? abi::__cxa_demangle(raw, nullptr, nullptr, &status) : nullptr;
+    const char* name = status == 0 && demangled ? demangled : (raw ? raw : "<unknown>");
+    std::snprintf(line, sizeof line, "%4d: ", index);
+    out += line;
+    out += name;
+    if (raw != nullptr) {
+        std::snprintf(line, sizeof line, "+0x%zx", static_cast<size_t>(addr - base - sym_start));
+        out += line;
+    }
+    std::snprintf(line, sizeof line, "\n        at %s+0x%zx\n", object, static_cast<size_t>(addr - base));
+    out += line;
+    std::free(demangled);
+}
+
+bool is_own(void* pc) noexcept {
+    Dl_info info{};
+    return dladdr(pc, &info) != 0 && reinterpret_cast<uintptr_t>(info.dli_fbase) == symbols().base;
+}
+
+}  // namespace
+
+__attribute__((noinline)) frames capture(int skip) noexcept {
+    frames f;
+    void* raw[frames::capacity + 8];
+    int n = backtrace(raw, frames::capacity + 8);
+    for (int i = skip + 1; i < n && f.count < frames::capacity; ++i) f.pcs[f.count++] = raw[i];
+    return f;
+}
+
+std::string format(const frames& f, bool only_own, int* left_out) {
+    std::string out;
+    int hidden = 0;
+    for (int i = 0; i < f.count; ++i) {
+        if (only_own && !is_own(f.pcs[i])) {
+            ++hidden;
+            continue;
+        }
+        append_frame(out, i, f.pcs[i]);
+    }
+    if (left_out) *left_out = hidden;
+    return out;
+}
+
+}  // namespace zenti::trace

@@ -1,0 +1,50 @@
+// The one wrapper every function the interpreter calls goes through.
+//
+// A body returns a new reference or throws (errors.hpp); the wrapper turns a
+// thrown outcome into the interpreter's current exception and the failure
+// value. Bodies never return null.
+#pragma once
+
+#include "call/errors.hpp"
+
+namespace zenti {
+
+namespace detail {
+// Entry points active on this thread (faults and traces read it).
+[[gnu::tls_model("initial-exec")]] inline thread_local int active_entries = 0;
+
+struct entry_scope {
+    entry_scope() noexcept { ++active_entries; }
+    ~entry_scope() { --active_entries; }
+    entry_scope(const entry_scope&) = delete;
+    entry_scope& operator=(const entry_scope&) = delete;
+};
+
+// Sets the current exception from the exception being handled.
+[[gnu::cold]] void set_current_exception() noexcept;
+}  // namespace detail
+
+template <class Body>
+inline PyObject* entry(Body&& body) noexcept {
+    detail::entry_scope scope;
+    try {
+        return body();
+    } catch (...) {
+        detail::set_current_exception();
+        return nullptr;
+    }
+}
+
+// For the release slot, which has no error path.
+template <class Body>
+inline void entry_void(Body&& body) noexcept {
+    detail::entry_scope scope;
+    try {
+        body();
+    } catch (...) {
+        detail::set_current_exception();
+        PyErr_WriteUnraisable(nullptr);
+    }
+}
+
+}  // namespace zenti

@@ -1,0 +1,112 @@
+// The three ways a body can fail, and the checks that raise them.
+//
+// A body signals failure by throwing one of the types below; only the entry
+// wrapper (entry.hpp) turns them into a Python exception. Checks are inline
+// one-liners whose failure branch is an out-of-line, cold, [[noreturn]] call.
+#pragma once
+
+#include "call/ref.hpp"
+
+#include <source_location>
+#include <string>
+
+namespace zenti {
+
+// A Python exception taken over from the interpreter; restored at the entry.
+class python_error {
+public:
+    python_error(ref type, ref value, ref traceback) noexcept
+        : type_(std::move(type)), value_(std::move(value)), traceback_(std::move(traceback)) {}
+    // Exceptions must be copyable; copying takes references of its own.
+    python_error(const python_error& o) noexcept
+        : type_(ref::borrow(o.type_.ptr())),
+          value_(ref::borrow(o.value_.ptr())),
+          traceback_(ref::borrow(o.traceback_.ptr())) {}
+    python_error& operator=(const python_error&) = delete;
+
+    // Makes this the interpreter's current exception.
+    void restore() noexcept;
+    handle type() const noexcept { return type_; }
+    handle value() const noexcept { return value_; }
+
+private:
+    ref type_, value_, traceback_;
+};
+
+// The error value of a function body; leaves the module as RuntimeError.
+class module_error {
+public:
+    // Captures a stack trace when the error-trace setting is on.
+    explicit module_error(const char* message);
+    const std::string& text() const noexcept { return text_; }
+    void raise() const noexcept;
+
+private:
+    std::string text_;  // message, then the stack-trace section if captured
+};
+
+// An internal fault whose report has already been written to standard error.
+struct internal_fault {
+    std::string message;
+};
+
+// --- raising ------------------------------------------------------------
+
+// Takes over the pending exception (SystemError if none is set). An
+// InternalFault that comes back through Python resumes as a fault instead.
+python_error take_pending();
+
+// A new exception of `type` whose only argument is `text`.
+python_error make_error(PyObject* type, const std::string& text);
+
+// A call into the interpreter failed: takes over the pending exception
+// (SystemError if none is set; an InternalFault resumes as a fault).
+[[noreturn, gnu::cold]] void throw_python_error();
+
+// As throw_python_error, but an exact TypeError is relabelled with the
+// name of the parameter whose conversion failed.
+[[noreturn, gnu::cold]] void throw_labelled(const char* param);
+
+[[noreturn, gnu::cold]] void throw_module_error(const char* message);
+
+// Writes the fault report and abandons the body.
+[[noreturn, gnu::cold]] void fault(std::string message,
+                                   std::source_location where = std::source_location::current());
+
+// A value the module needs could not be built: only memory can run out here.
+[[noreturn, gnu::cold]] void value_construction_failed(
+    std::source_location where = std::source_location::current());
+
+// Sets the TypeError for an object that is not of the kind `target` names.
+[[gnu::cold]] void set_conversion_error(PyObject* obj, const char* target) noexcept;
+
+// Describes the pending Python error (and clears it), for fault messages.
+[[gnu::cold]] std::string describe_pending_error();
+
+// --- checks -------------------------------------------------------------
+
+// A result of an interpreter call that fails with NULL.
+inline ref check(PyObject* p) {
+    if (p == nullptr) [[unlikely]]
+        throw_python_error();
+    return ref::steal(p);
+}
+
+// A status of an interpreter call that fails with -1.
+inline int check_status(int status) {
+    if (status < 0) [[unlikely]]
+        throw_python_error();
+    return status;
+}
+
+// A str, int, float, tuple or list the module builds for its result.
+inline PyObject* new_value(PyObject* p, std::source_location where = std::source_location::current()) {
+    if (p == nullptr) [[unlikely]]
+        value_construction_failed(where);
+    return p;
+}
+
+// The InternalFault class, made at first need.
+PyObject* internal_fault_class() noexcept;
+
+}  // namespace zenti

@@ -1,0 +1,140 @@
+// Internal faults: the report on standard error and the InternalFault class.
+#include "call/fault.hpp"
+
+#include "call/backtrace.hpp"
+#include "call/entry.hpp"
+#include "call/errors.hpp"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace zenti {
+namespace {
+
+const char* env(const char* name) noexcept { return std::getenv(name); }
+
+bool switched_on(const char* value) noexcept { return value != nullptr && std::strcmp(value, "0") != 0; }
+
+trace_settings read_settings() noexcept {
+    const char* general = env(trace_variable);
+    const char* errors = env(error_trace_variable);
+    trace_settings s{};
+    s.capture_errors = errors != nullptr ? switched_on(errors) : switched_on(general);
+    if (!switched_on(general))
+        s.faults = fault_trace::hint;
+    else if (std::strcmp(general, "full") == 0)
+        s.faults = fault_trace::full;
+    else
+        s.faults = fault_trace::own;
+    return s;
+}
+
+std::atomic<bool> hint_given{false};
+PyObject* fault_class = nullptr;  // set once, under the interpreter lock
+
+constexpr const char* fault_doc =
+    "Raised when native code called from Python hits an internal fault.\n\n"
+    "Like SystemExit, it derives from BaseException rather than Exception, so that\n"
+    "it normally propagates all the way up and ends the interpreter.";
+
+void write_stderr(const std::string& text) noexcept {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+const trace_settings& settings() noexcept {
+    static const trace_settings s = read_settings();
+    return s;
+}
+
+PyObject* internal_fault_class() noexcept {
+    if (fault_class == nullptr)
+        fault_class = PyErr_NewExceptionWithDoc("zenti.InternalFault", fault_doc, PyExc_BaseException, nullptr);
+    return fault_class;
+}
+
+bool is_internal_fault_type(PyObject* type) noexcept { return type != nullptr && type == fault_class; }
+
+__attribute__((noinline)) void fault(std::string message, std::source_location where) {
+    const fault_trace mode = settings().faults;
+    trace::frames frames;
+    if (mode != fault_trace::hint) frames = trace::capture(1);  // not this function itself
+
+    std::string report = "\nthread '<unnamed>' hit an internal fault at ";
+    report += where.file_name();
+    report += ':' + std::to_string(where.line()) + ':' + std::to_string(where.column()) + ":\n";
+    report += message;
+    report += '\n';
+    switch (mode) {
+    case fault_trace::hint:
+        if (!hint_given.exchange(true))
+            report += "note: set the environment variable ZENTI_TRACE=1 to see a stack trace of the fault\n";
+        break;
+    case fault_trace::full:
+        report += "stack trace:\n";
+        report += trace::format(frames, false, nullptr);
+        break;
+    case fault_trace::own: {
+        int left_out = 0;
+        report += "stack trace:\n";
+        report += trace::format(frames, true, &left_out);
+        report += "note: " + std::to_string(left_out) +
+                  " frames outside zenti were left out; ZENTI_TRACE=full shows every frame\n";
+        break;
+    }
+    }
+    write_stderr(report);
+    throw internal_fault{std::move(message)};
+}
+
+void value_construction_failed(std::source_location where) {
+    PyErr_Print();
+    fault("Python API call failed", where);
+}
+
+namespace detail {
+
+void raise_internal_fault(const std::string& message) noexcept {
+    PyObject* cls = internal_fault_class();
+    if (cls == nullptr) return;  // its creation failed; that error stays set
+    ref text = ref::steal(PyUnicode_FromStringAndSize(message.data(), static_cast<Py_ssize_t>(message.size())));
+    if (text) PyErr_SetObject(cls, text.ptr());
+}
+
+// A C++ exception that no body should let out is still a fault, not a crash.
+void fault_at_entry(const char* what) noexcept {
+    try {
+        fault(std::string("unexpected C++ exception: ") + what);
+    } catch (const internal_fault& f) {
+        raise_internal_fault(f.message);
+    } catch (...) {
+        PyErr_NoMemory();
+    }
+}
+
+void set_current_exception() noexcept {
+    try {
+        throw;
+    } catch (python_error& e) {
+        e.restore();
+    } catch (const module_error& e) {
+        e.raise();
+    } catch (const internal_fault& f) {
+        raise_internal_fault(f.message);
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+    } catch (const std::exception& e) {
+        fault_at_entry(e.what());
+    } catch (...) {
+        fault_at_entry("of unknown type");
+    }
+}
+
+}  // namespace detail
+}  // namespace zenti

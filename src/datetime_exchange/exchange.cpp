@@ -1,0 +1,105 @@
+// The one file that includes <datetime.h>: its API pointer is a static in
+// every file that includes it, so all access to the table goes through here.
+#include "datetime_exchange/exchange.hpp"
+
+#include "call/errors.hpp"
+
+#include <datetime.h>
+
+#include <atomic>
+
+namespace zenti {
+namespace {
+
+std::atomic<PyDateTime_CAPI*> api_table{nullptr};
+
+[[gnu::cold, gnu::noinline]] PyDateTime_CAPI* import_api() {
+    auto* imported = static_cast<PyDateTime_CAPI*>(PyCapsule_Import(PyDateTime_CAPSULE_NAME, 0));
+    if (imported == nullptr) fault("failed to import `datetime` C API: " + describe_pending_error());
+    // Two threads may both get here (an import can switch threads): the
+    // first pointer stored wins; both name the same table anyway.
+    PyDateTime_CAPI* expected = nullptr;
+    if (!api_table.compare_exchange_strong(expected, imported, std::memory_order_acq_rel)) return expected;
+    PyDateTimeAPI = imported;  // the header's own static, kept in step
+    return imported;
+}
+
+inline PyDateTime_CAPI* api() {
+    PyDateTime_CAPI* p = api_table.load(std::memory_order_acquire);
+    if (p != nullptr) [[likely]]
+        return p;
+    return import_api();
+}
+
+[[noreturn, gnu::cold]] void refuse(PyObject* type, const char* message, const char* param) {
+    PyErr_SetString(type, message);
+    throw_labelled(param);
+}
+
+[[noreturn, gnu::cold]] void refuse_type(PyObject* obj, const char* param) {
+    set_conversion_error(obj, "PyDateTime");
+    throw_labelled(param);
+}
+
+// tzinfo == datetime.timezone.utc, as Python would evaluate it.
+[[gnu::noinline]] bool equals_utc(PyObject* tzinfo, PyObject* utc, const char* param) {
+    ref keep = ref::borrow(tzinfo);
+    ref result = ref::steal(PyObject_RichCompare(tzinfo, utc, Py_EQ));
+    if (!result) throw_labelled(param);
+    const int truth = PyObject_IsTrue(result.ptr());
+    if (truth < 0) throw_labelled(param);
+    return truth != 0;
+}
+
+constexpr const char* leap_warning = "ignored leap-second, `datetime` does not support leap-seconds";
+
+}  // namespace
+
+UtcDateTime py_to_utc(PyObject* obj, const char* param) {
+    PyDateTime_CAPI* const table = api();
+    if (!PyObject_TypeCheck(obj, table->DateTimeType)) [[unlikely]]
+        refuse_type(obj, param);
+    const auto* dt = reinterpret_cast<PyDateTime_DateTime*>(obj);
+    // Stored fields only: a subclass's properties are bypassed.
+    const int year = PyDateTime_GET_YEAR(obj);
+    const int month = PyDateTime_GET_MONTH(obj);
+    const int day = PyDateTime_GET_DAY(obj);
+    const int hour = PyDateTime_DATE_GET_HOUR(obj);
+    const int minute = PyDateTime_DATE_GET_MINUTE(obj);
+    const int second = PyDateTime_DATE_GET_SECOND(obj);
+    const int micro = PyDateTime_DATE_GET_MICROSECOND(obj);
+    PyObject* tzinfo = dt->hastzinfo ? dt->tzinfo : Py_None;
+    if (tzinfo == Py_None) [[unlikely]]
+        refuse(PyExc_TypeError, "expected a datetime with non-None tzinfo", param);
+    // The UTC singleton's equality with itself is fixed: skip asking it.
+    if (tzinfo != table->TimeZone_UTC) [[unlikely]] {
+        if (!equals_utc(tzinfo, table->TimeZone_UTC, param))
+            refuse(PyExc_ValueError, "expected datetime.timezone.utc", param);
+    }
+    if (!cal::valid(year, static_cast<unsigned>(month), static_cast<unsigned>(day))) [[unlikely]]
+        refuse(PyExc_ValueError, "invalid or out-of-range date", param);
+    const int64_t nanos = int64_t{micro} * 1000;
+    if (hour > 23 || minute > 59 || second > 59 ||
+        (nanos >= nanos_per_second && (second != 59 || nanos >= 2 * int64_t{nanos_per_second}))) [[unlikely]]
+        refuse(PyExc_ValueError, "invalid or out-of-range time", param);
+    return {{year, static_cast<uint8_t>(month), static_cast<uint8_t>(day)},
+            static_cast<uint32_t>(hour * 3600 + minute * 60 + second),
+            static_cast<uint32_t>(nanos)};
+}
+
+PyObject* utc_to_py(const UtcDateTime& v) {
+    PyDateTime_CAPI* const table = api();
+    PyObject* out = table->DateTime_FromDateAndTimeAndFold(
+        v.date.year, v.date.month, v.date.day, static_cast<int>(v.hour()), static_cast<int>(v.minute()),
+        static_cast<int>(v.second()), static_cast<int>(v.fraction() / 1000), table->TimeZone_UTC, 0,
+        table->DateTimeType);
+    if (out == nullptr) [[unlikely]]
+        throw_python_error();
+    if (v.is_leap_second()) [[unlikely]] {
+        // The conversion stands even when a filter turns the warning into an error.
+        if (PyErr_WarnEx(PyExc_UserWarning, leap_warning, 0) < 0) PyErr_WriteUnraisable(out);
+    }
+    return out;
+}
+
+}  // namespace zenti

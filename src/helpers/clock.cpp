@@ -1,0 +1,78 @@
+// now_date, now_ms and ms_to_date: the real-time clock and millisecond stamps.
+#include "call/args.hpp"
+#include "call/entry.hpp"
+#include "datetime_exchange/exchange.hpp"
+#include "helpers/functions.hpp"
+#include "types/docs.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace zenti {
+namespace {
+
+constexpr int64_t max_clock_seconds = (cal::max_days + 1) * int64_t{seconds_per_day} - 1;
+
+// The wall clock, as seconds and nanoseconds since the epoch, checked
+// against the range of UtcDateTime.
+timespec read_clock() {
+    timespec ts{};
+    if (clock_gettime(CLOCK_REALTIME, &ts) != 0) [[unlikely]] {
+        const int err = errno;
+        fault(std::string("failed to read the system clock (CLOCK_REALTIME): ") + std::strerror(err));
+    }
+    if (ts.tv_sec < 0) [[unlikely]]
+        fault("system time before Unix epoch");
+    if (ts.tv_sec > max_clock_seconds) [[unlikely]]
+        fault("system time beyond the year 262142");
+    return ts;
+}
+
+UtcDateTime utc_now() {
+    const timespec ts = read_clock();
+    const int64_t days = ts.tv_sec / seconds_per_day;
+    return UtcDateTime::from_days(days, static_cast<uint32_t>(ts.tv_sec % seconds_per_day),
+                                  static_cast<uint32_t>(ts.tv_nsec));
+}
+
+const signature<1> ms_to_date_sig{{"ts"}, "ms_to_date()"};
+
+PyObject* now_date(PyObject*, PyObject*) noexcept {
+    return entry([] { return utc_to_py(utc_now()); });
+}
+
+PyObject* now_ms(PyObject*, PyObject*) noexcept {
+    return entry([] {
+        // Equal to going through the calendar: whole days of 86,400 seconds.
+        const timespec ts = read_clock();
+        return new_value(PyLong_FromLongLong(int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000));
+    });
+}
+
+PyObject* ms_to_date(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+    return entry([&] {
+        std::array<PyObject*, 1> a;
+        parse_args(ms_to_date_sig, args, nargs, kwnames, a);
+        const long ts = PyLong_AsLong(a[0]);
+        if (ts == -1 && PyErr_Occurred()) [[unlikely]]
+            throw_labelled("ts");
+        // Floor division, so that instants before the epoch count backwards.
+        long long secs = ts / 1000, ms = ts % 1000;
+        if (ms < 0) ms += 1000, secs -= 1;
+        long long days = secs / seconds_per_day, s = secs % seconds_per_day;
+        if (s < 0) s += seconds_per_day, days -= 1;
+        if (!cal::days_in_range(days)) [[unlikely]]
+            throw_module_error("时间戳转换失败");
+        return utc_to_py(UtcDateTime::from_days(days, static_cast<uint32_t>(s), static_cast<uint32_t>(ms) * 1000000u));
+    });
+}
+
+}  // namespace
+
+const function_description ms_to_date_function{"ms_to_date", as_cfunction(ms_to_date), fastcall_flags,
+                                               docs::ms_to_date};
+const function_description now_date_function{"now_date", as_cfunction(now_date), noargs_flags, docs::now_date};
+const function_description now_ms_function{"now_ms", as_cfunction(now_ms), noargs_flags, docs::now_ms};
+
+}  // namespace zenti

@@ -1,0 +1,83 @@
+// str_to_date, date_to_str and truncate_to_day.
+#include "call/args.hpp"
+#include "call/entry.hpp"
+#include "datetime_exchange/exchange.hpp"
+#include "helpers/functions.hpp"
+#include "helpers/rfc3339.hpp"
+#include "types/docs.hpp"
+
+namespace zenti {
+namespace {
+
+const signature<1> str_to_date_sig{{"s"}, "str_to_date()"};
+const signature<1> date_to_str_sig{{"d"}, "date_to_str()"};
+const signature<1> truncate_to_day_sig{{"date"}, "truncate_to_day()"};
+
+[[noreturn, gnu::cold]] void refuse_text(PyObject* obj) {
+    set_conversion_error(obj, "PyString");
+    throw_labelled("s");
+}
+
+PyObject* str_to_date(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+    return entry([&] {
+        std::array<PyObject*, 1> a;
+        parse_args(str_to_date_sig, args, nargs, kwnames, a);
+        if (!PyUnicode_Check(a[0])) [[unlikely]]
+            refuse_text(a[0]);
+        Py_ssize_t size = 0;
+        const char* text = PyUnicode_AsUTF8AndSize(a[0], &size);
+        if (text == nullptr) [[unlikely]]
+            throw_python_error();
+        UtcDateTime v;
+        const rfc3339::read_error err = rfc3339::read(text, text + size, v);
+        if (err != rfc3339::read_error::none) [[unlikely]]
+            throw_module_error(rfc3339::message(err));
+        return utc_to_py(v);
+    });
+}
+
+PyObject* date_to_str(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+    return entry([&] {
+        std::array<PyObject*, 1> a;
+        parse_args(date_to_str_sig, args, nargs, kwnames, a);
+        const UtcDateTime v = py_to_utc(a[0], "d");
+        // The text is ASCII: write it straight into the new string.
+        const auto length = static_cast<Py_ssize_t>(rfc3339::length(v));
+        PyObject* out = new_value(PyUnicode_New(length, 127));
+        rfc3339::write(v, reinterpret_cast<char*>(PyUnicode_1BYTE_DATA(out)));
+        return out;
+    });
+}
+
+PyObject* truncate_to_day(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+    return entry([&] {
+        std::array<PyObject*, 1> a;
+        parse_args(truncate_to_day_sig, args, nargs, kwnames, a);
+        const UtcDateTime v = py_to_utc(a[0], "date");
+        // Nanoseconds since the epoch must fit in 64 bits; before the epoch
+        // the product is formed one second nearer to zero so that it stays
+        // in range whenever the sum does.
+        const int64_t s = v.unix_seconds();
+        const auto f = static_cast<int64_t>(v.nanos);
+        int64_t product = 0, n = 0;
+        const bool overflow =
+            s < 0 ? __builtin_mul_overflow(s + 1, int64_t{nanos_per_second}, &product) ||
+                        __builtin_add_overflow(product, f - int64_t{nanos_per_second}, &n)
+                  : __builtin_mul_overflow(s, int64_t{nanos_per_second}, &product) ||
+                        __builtin_add_overflow(product, f, &n);
+        if (overflow) [[unlikely]]
+            throw_module_error("timestamp exceeds num_nanoseconds limit");
+        return utc_to_py(v.day_start());
+    });
+}
+
+}  // namespace
+
+const function_description truncate_to_day_function{"truncate_to_day", as_cfunction(truncate_to_day),
+                                                    fastcall_flags, docs::truncate_to_day};
+const function_description str_to_date_function{"str_to_date", as_cfunction(str_to_date), fastcall_flags,
+                                                docs::str_to_date};
+const function_description date_to_str_function{"date_to_str", as_cfunction(date_to_str), fastcall_flags,
+                                                docs::date_to_str};
+
+}  // namespace zenti

@@ -1,0 +1,53 @@
+#include "helpers/rfc3339.hpp"
+
+#include <cstring>
+
+namespace zenti::rfc3339 {
+namespace {
+
+constexpr char two_digits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+inline char* put2(char* out, uint32_t v) noexcept {
+    std::memcpy(out, two_digits + 2 * v, 2);
+    return out + 2;
+}
+
+inline char* put4(char* out, uint32_t v) noexcept { return put2(put2(out, v / 100), v % 100); }
+
+inline char* put_fraction(char* out, uint32_t v, int digits) noexcept {
+    for (int i = digits - 1; i >= 0; --i, v /= 10) out[i] = static_cast<char>('0' + v % 10);
+    return out + digits;
+}
+
+}  // namespace
+
+char* write(const UtcDateTime& v, char* out) noexcept {
+    out = put4(out, static_cast<uint32_t>(v.date.year));
+    *out++ = '-';
+    out = put2(out, v.date.month);
+    *out++ = '-';
+    out = put2(out, v.date.day);
+    *out++ = 'T';
+    out = put2(out, v.hour());
+    *out++ = ':';
+    out = put2(out, v.minute());
+    *out++ = ':';
+    out = put2(out, v.second() + (v.is_leap_second() ? 1 : 0));
+    const uint32_t n = v.fraction();
+    if (n != 0) {
+        *out++ = '.';
+        if (n % 1000000 == 0)
+            out = put_fraction(out, n / 1000000, 3);
+        else if (n % 1000 == 0)
+            out = put_fraction(out, n / 1000, 6);
+        else
+            out = put_fraction(out, n, 9);
+    }
+    std::memcpy(out, "+00:00", 6);
+    return out + 6;
+}
+
+}  // namespace zenti::rfc3339

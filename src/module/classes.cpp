@@ -1,0 +1,139 @@
+#include "module/classes.hpp"
+
+#include "call/entry.hpp"
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zenti {
+namespace detail {
+class_cell class_cells[class_count];
+}  // namespace detail
+
+namespace {
+
+// The threads filling each class's attributes right now, so that a lookup
+// made by the filling thread itself gets the class as it stands.
+struct filling_threads {
+    std::mutex mutex;
+    std::vector<std::thread::id> ids;
+
+    // False when this thread is already listed.
+    bool enter() {
+        std::lock_guard lock(mutex);
+        const auto me = std::this_thread::get_id();
+        for (const auto& id : ids)
+            if (id == me) return false;
+        ids.push_back(me);
+        return true;
+    }
+    void leave() {
+        std::lock_guard lock(mutex);
+        const auto me = std::this_thread::get_id();
+        std::erase(ids, me);
+    }
+    void clear() {
+        std::lock_guard lock(mutex);
+        ids.clear();
+    }
+};
+
+filling_threads filling[class_count];
+
+[[noreturn, gnu::cold]] void fail_class(const class_description& d, python_error cause) {
+    python_error outer =
+        make_error(PyExc_RuntimeError, std::string("An error occurred while initializing class ") + d.name);
+    PyException_SetCause(outer.value().ptr(), ref::borrow(cause.value().ptr()).release());
+    throw outer;
+}
+
+[[noreturn, gnu::cold]] void fail_class_part(const class_description& d, const char* part, python_error cause) {
+    python_error inner = make_error(
+        PyExc_RuntimeError, std::string("An error occurred while initializing `") + d.name + "." + part + "`");
+    PyException_SetCause(inner.value().ptr(), ref::borrow(cause.value().ptr()).release());
+    fail_class(d, std::move(inner));
+}
+
+PyTypeObject* create_type(const class_description& d) {
+    std::vector<PyType_Slot> slots;
+    if (d.doc[0] != '\0') slots.push_back({Py_tp_doc, const_cast<char*>(d.doc)});
+    for (const PyType_Slot* s = d.slots; s->slot != 0; ++s) slots.push_back(*s);
+    slots.push_back({Py_tp_base, &PyBaseObject_Type});
+    slots.push_back({Py_tp_new, reinterpret_cast<void*>(&no_constructor)});
+    slots.push_back({Py_tp_dealloc, reinterpret_cast<void*>(d.dealloc)});
+    slots.push_back({0, nullptr});
+    PyType_Spec spec{d.spec_name, d.basicsize, 0, Py_TPFLAGS_DEFAULT, slots.data()};
+    PyObject* type = PyType_FromSpec(&spec);
+    if (type == nullptr) fail_class(d, take_pending());
+    return reinterpret_cast<PyTypeObject*>(type);
+}
+
+void fill_attributes(class_id id, const class_description& d, PyTypeObject* type) {
+    filling_threads& threads = filling[static_cast<int>(id)];
+    if (!threads.enter()) return;
+    std::vector<ref> values;
+    values.reserve(static_cast<size_t>(d.attribute_count));
+    for (int i = 0; i < d.attribute_count; ++i) {
+        try {
+            values.push_back(ref::steal(d.make_attribute(id, i)));
+        } catch (python_error& e) {
+            threads.leave();
+            fail_class_part(d, d.attribute_names[i], std::move(e));
+        } catch (...) {
+            threads.leave();
+            throw;
+        }
+    }
+    int failed = -1;
+    for (int i = 0; i < d.attribute_count && failed < 0; ++i)
+        if (PyObject_SetAttrString(reinterpret_cast<PyObject*>(type), d.attribute_names[i], values[i].ptr()) < 0)
+            failed = i;
+    threads.clear();
+    if (failed >= 0) fail_class_part(d, "__dict__", take_pending());
+    detail::class_cells[static_cast<int>(id)].filled.store(true, std::memory_order_release);
+}
+
+}  // namespace
+
+PyTypeObject* lookup_class(class_id id) {
+    detail::class_cell& cell = detail::class_cells[static_cast<int>(id)];
+    const class_description& d = describe(id);
+    if (cell.type == nullptr) {
+        PyTypeObject* made = create_type(d);
+        // Keep the first class stored should another thread have won.
+        if (cell.type == nullptr)
+            cell.type = made;
+        else
+            ref drop = ref::steal(reinterpret_cast<PyObject*>(made));
+    }
+    if (!cell.filled.load(std::memory_order_acquire)) fill_attributes(id, d, cell.type);
+    return cell.type;
+}
+
+namespace detail {
+PyTypeObject* class_object_slow(class_id id) {
+    try {
+        return lookup_class(id);
+    } catch (python_error& e) {
+        e.restore();
+        PyErr_PrintEx(0);
+        fault(std::string("failed to create type object for ") + describe(id).name);
+    }
+}
+}  // namespace detail
+
+PyObject* no_constructor(PyTypeObject* type, PyObject*, PyObject*) noexcept {
+    return entry([&]() -> PyObject* {
+        ref name = ref::steal(PyType_GetName(type));
+        if (!name) {
+            PyErr_Clear();
+            throw make_error(PyExc_TypeError, "No constructor defined for <unknown>");
+        }
+        PyErr_Format(PyExc_TypeError, "No constructor defined for %U", name.ptr());
+        throw_python_error();
+    });
+}
+
+}  // namespace zenti

@@ -1,0 +1,68 @@
+// The eleven classes: their records, lookup, no-constructor and release.
+#pragma once
+
+#include "call/errors.hpp"
+
+#include <atomic>
+
+namespace zenti {
+
+enum class class_id : unsigned char {
+    RunMode, TradeKind, TradeType, TradeSide, OrderStatus, CandleInterval, EventType,
+    Pair, Candle, Order, Position,
+};
+inline constexpr int class_count = 11;
+
+// What a class is made of; the types unit gives one per class.
+struct class_description {
+    const char* name;       // __name__, e.g. "RunMode"
+    const char* spec_name;  // "builtins." + name; the type keeps a pointer to it
+    const char* doc;        // "" for none
+    int basicsize;
+    const PyType_Slot* slots;  // the class's own slots, ending with {0, nullptr}
+    destructor dealloc;        // an instantiation of release_instance
+    // Class attributes, in declared order (enumeration members).
+    int attribute_count;
+    const char* const* attribute_names;
+    PyObject* (*make_attribute)(class_id, int index);  // a new reference; throws
+};
+
+const class_description& describe(class_id id) noexcept;
+
+namespace detail {
+struct class_cell {
+    PyTypeObject* type = nullptr;
+    std::atomic<bool> filled{false};
+};
+extern class_cell class_cells[class_count];
+[[gnu::cold]] PyTypeObject* class_object_slow(class_id id);
+}  // namespace detail
+
+// Reporting form: the class, made at first need; throws the RuntimeError
+// "An error occurred while initializing class ..." with its cause chain.
+PyTypeObject* lookup_class(class_id id);
+
+// Faulting form: a failure is printed and becomes an internal fault.
+inline PyTypeObject* class_object(class_id id) {
+    detail::class_cell& cell = detail::class_cells[static_cast<int>(id)];
+    if (cell.filled.load(std::memory_order_acquire)) [[likely]]
+        return cell.type;
+    return detail::class_object_slow(id);
+}
+
+// tp_new of every class: there is no constructor.
+PyObject* no_constructor(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept;
+
+// tp_dealloc of every class: releases what the fields own, frees the
+// instance, then drops the instance's reference to its class.
+template <void (*ReleaseFields)(PyObject*) noexcept>
+void release_instance(PyObject* self) noexcept {
+    PyTypeObject* type = Py_TYPE(self);
+    ReleaseFields(self);
+    type->tp_free(self);
+    ref drop = ref::steal(reinterpret_cast<PyObject*>(type));
+}
+
+inline void owns_nothing(PyObject*) noexcept {}
+
+}  // namespace zenti

@@ -1,0 +1,78 @@
+// PyInit_zenti: single-phase initialisation and the registration table.
+#include "call/entry.hpp"
+#include "module/classes.hpp"
+#include "module/register.hpp"
+
+#include <atomic>
+
+namespace zenti {
+namespace {
+
+PyModuleDef module_def = {
+    PyModuleDef_HEAD_INIT,
+    "zenti",
+    "",  // __doc__ is an empty str, not None
+    0,
+    nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+std::atomic<int64_t> first_interpreter{-1};
+PyObject* module_cell = nullptr;  // kept for the life of the process
+
+struct registration {
+    const char* name;  // classes only; functions report their own __name__
+    class_id cls;
+    const function_description* function;
+};
+
+const registration table[] = {
+    {"RunMode", class_id::RunMode, nullptr},
+    {"TradeKind", class_id::TradeKind, nullptr},
+    {"TradeType", class_id::TradeType, nullptr},
+    {"TradeSide", class_id::TradeSide, nullptr},
+    {"OrderStatus", class_id::OrderStatus, nullptr},
+    {"CandleInterval", class_id::CandleInterval, nullptr},
+    {"EventType", class_id::EventType, nullptr},
+    {"Pair", class_id::Pair, nullptr},
+    {"Candle", class_id::Candle, nullptr},
+    {"Order", class_id::Order, nullptr},
+    {"Position", class_id::Position, nullptr},
+    {nullptr, {}, &safe_float_function},
+    {nullptr, {}, &truncate_to_day_function},
+    {nullptr, {}, &str_to_date_function},
+    {nullptr, {}, &date_to_str_function},
+    {nullptr, {}, &ms_to_date_function},
+    {nullptr, {}, &now_date_function},
+    {nullptr, {}, &now_ms_function},
+};
+
+void module_body(PyObject* module) {
+    for (const registration& r : table) {
+        if (r.function != nullptr)
+            bind_function(module, *r.function);
+        else
+            register_name(module, r.name, reinterpret_cast<PyObject*>(lookup_class(r.cls)));
+    }
+}
+
+PyObject* init() {
+    const int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
+    if (id == -1) throw_python_error();
+    int64_t expected = -1;
+    if (!first_interpreter.compare_exchange_strong(expected, id) && expected != id)
+        throw make_error(PyExc_ImportError,
+                         "zenti does not support sub-interpreters yet: it can only be imported "
+                         "by the interpreter that imported it first");
+    if (module_cell != nullptr) return ref::borrow(module_cell).release();
+    ref module = check(PyModule_Create2(&module_def, 1013));
+    module_body(module.ptr());
+    if (module_cell == nullptr) module_cell = ref::borrow(module.ptr()).release();
+    return ref::borrow(module_cell).release();
+}
+
+}  // namespace
+}  // namespace zenti
+
+extern "C" __attribute__((visibility("default"))) PyObject* PyInit_zenti() {
+    return zenti::entry([] { return zenti::init(); });
+}

@@ -1,0 +1,56 @@
+#include "module/register.hpp"
+
+namespace zenti {
+namespace {
+
+PyObject* interned(PyObject*& slot, const char* text) {
+    if (slot == nullptr) slot = new_value(PyUnicode_InternFromString(text));
+    return slot;
+}
+
+PyObject* all_name = nullptr;
+PyObject* name_name = nullptr;
+
+// The module's __all__, made empty when it is missing.
+ref all_of(PyObject* module) {
+    PyObject* key = interned(all_name, "__all__");
+    PyObject* found = PyObject_GetAttr(module, key);
+    if (found != nullptr) return ref::steal(found);
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw_python_error();
+    PyErr_Clear();
+    ref list = ref::steal(new_value(PyList_New(0)));
+    check_status(PyObject_SetAttr(module, key, list.ptr()));
+    return list;
+}
+
+}  // namespace
+
+void register_name(PyObject* module, const char* name, PyObject* value) {
+    ref key = ref::steal(new_value(PyUnicode_FromString(name)));
+    ref all = all_of(module);
+    if (!PyList_Check(all.ptr())) {
+        set_conversion_error(all.ptr(), "PyList");
+        throw_python_error();
+    }
+    if (PyList_Append(all.ptr(), key.ptr()) < 0)
+        fault("could not append __name__ to __all__: " + describe_pending_error());
+    check_status(PyObject_SetAttr(module, key.ptr(), value));
+}
+
+void bind_function(PyObject* module, const function_description& f) {
+    ref module_name = check(PyModule_GetNameObject(module));
+    // Function objects point at their definition for as long as they live.
+    auto* def = new PyMethodDef{f.name, f.entry, f.flags, f.doc};
+    ref function = check(PyCMethod_New(def, module, module_name.ptr(), nullptr));
+    ref name = check(PyObject_GetAttr(function.ptr(), interned(name_name, "__name__")));
+    if (!PyUnicode_Check(name.ptr())) {
+        set_conversion_error(name.ptr(), "PyString");
+        throw_python_error();
+    }
+    Py_ssize_t size = 0;
+    const char* text = PyUnicode_AsUTF8AndSize(name.ptr(), &size);
+    if (text == nullptr) throw_python_error();
+    register_name(module, text, function.ptr());
+}
+
+}  // namespace zenti

@@ -1,0 +1,70 @@
+"""Shared fixtures: the test-only native build and a subprocess runner."""
+
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+NATIVE_BUILD = ROOT / "build" / "tests-native"
+
+
+def _cmake() -> str:
+    found = shutil.which("cmake")
+    if found is None:
+        pytest.fail("cmake is needed to build the test-only native code (pip install cmake)")
+    return found
+
+
+@pytest.fixture(scope="session")
+def native_build() -> pathlib.Path:
+    """Builds the record-making companion module and the core tests once."""
+    cmake = _cmake()
+    configure = [cmake, "-S", str(ROOT / "tests" / "native"), "-B", str(NATIVE_BUILD),
+                 f"-DPython_EXECUTABLE={sys.executable}", "-DCMAKE_BUILD_TYPE=Release",
+                 "-DZENTI_WERROR=ON"]
+    if shutil.which("ninja") and not (NATIVE_BUILD / "CMakeCache.txt").exists():
+        configure += ["-G", "Ninja"]
+    if os.environ.get("ZENTI_SANITIZE") == "1":
+        configure.append("-DZENTI_SANITIZE=ON")
+    for step in (configure, [cmake, "--build", str(NATIVE_BUILD), "--parallel"]):
+        done = subprocess.run(step, capture_output=True, text=True)
+        if done.returncode != 0:
+            pytest.fail(f"native test build failed:\n{done.stdout}\n{done.stderr}")
+    return NATIVE_BUILD
+
+
+@pytest.fixture(scope="session")
+def zt(native_build):
+    """The test-only module that makes records natively."""
+    sys.path.insert(0, str(native_build))
+    try:
+        import zenti_testing
+    finally:
+        sys.path.remove(str(native_build))
+    return zenti_testing
+
+
+class Ran:
+    def __init__(self, done: subprocess.CompletedProcess):
+        self.returncode = done.returncode
+        self.stdout = done.stdout
+        self.stderr = done.stderr
+
+
+@pytest.fixture
+def run_python():
+    """Runs code in a fresh interpreter, for state made once per process."""
+
+    def run(code: str, **env_overrides: str) -> Ran:
+        env = {k: v for k, v in os.environ.items() if k not in ("ZENTI_TRACE", "ZENTI_ERROR_TRACE")}
+        env.update(env_overrides)
+        done = subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True,
+                              text=True, env=env, timeout=120)
+        return Ran(done)
+
+    return run

@@ -1,0 +1,125 @@
+// Tests of the pure C++ core: calendar, RFC 3339 reader and writer.
+// Run by tests/test_core.py; exits non-zero on the first failed check.
+#include "datetime_exchange/calendar.hpp"
+#include "datetime_exchange/utc_datetime.hpp"
+#include "helpers/rfc3339.hpp"
+#include "types/utf8.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using namespace zenti;
+
+namespace {
+
+int checks = 0;
+
+#define EXPECT(cond)                                                                  \
+    do {                                                                              \
+        ++checks;                                                                     \
+        if (!(cond)) {                                                                \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+            std::exit(1);                                                             \
+        }                                                                             \
+    } while (0)
+
+// Walks day by day from 1 January of `from` and compares every date with
+// both directions of the constant-time conversion.
+void calendar_against_day_walk(int from, int to) {
+    int64_t days = cal::days_from_civil(from, 1, 1);
+    for (int y = from; y <= to; ++y) {
+        for (unsigned m = 1; m <= 12; ++m) {
+            const unsigned length = (m == 2) ? ((y % 4 == 0 && (y % 100 != 0 || y % 400 == 0)) ? 29 : 28)
+                                  : (m == 4 || m == 6 || m == 9 || m == 11) ? 30 : 31;
+            EXPECT(cal::days_in_month(y, m) == length);
+            for (unsigned d = 1; d <= length; ++d, ++days) {
+                EXPECT(cal::days_from_civil(y, m, d) == days);
+                EXPECT((cal::civil_from_days(days) == cal::civil{y, static_cast<uint8_t>(m), static_cast<uint8_t>(d)}));
+            }
+        }
+    }
+}
+
+void calendar_ends() {
+    EXPECT(cal::days_from_civil(2000, 2, 29) + 1 == cal::days_from_civil(2000, 3, 1));
+    EXPECT(cal::days_from_civil(1900, 2, 28) + 1 == cal::days_from_civil(1900, 3, 1));
+    EXPECT(cal::is_leap(0) && cal::is_leap(-4) && !cal::is_leap(-100) && cal::is_leap(-400));
+    EXPECT(cal::valid(cal::min_year, 1, 1) && !cal::valid(cal::min_year - 1, 12, 31));
+    EXPECT(cal::valid(cal::max_year, 12, 31) && !cal::valid(cal::max_year + 1, 1, 1));
+    calendar_against_day_walk(cal::min_year, cal::min_year + 3);
+    calendar_against_day_walk(cal::max_year - 3, cal::max_year);
+}
+
+UtcDateTime at(int y, unsigned m, unsigned d, uint32_t secs, uint32_t nanos) {
+    return {{y, static_cast<uint8_t>(m), static_cast<uint8_t>(d)}, secs, nanos};
+}
+
+rfc3339::read_error read(const std::string& s, UtcDateTime& v) { return rfc3339::read(s.data(), s.data() + s.size(), v); }
+
+std::string write(const UtcDateTime& v) {
+    char buf[rfc3339::max_length];
+    char* end = rfc3339::write(v, buf);
+    EXPECT(static_cast<size_t>(end - buf) == rfc3339::length(v));
+    return std::string(buf, end);
+}
+
+void reader_on_raw_bytes() {
+    using E = rfc3339::read_error;
+    UtcDateTime v{};
+    EXPECT(read("2024-03-05T14:30:00Z", v) == E::none && v == at(2024, 3, 5, 52200, 0));
+    EXPECT(read("2024-01-01T00:30:00+01:00", v) == E::none && v == at(2023, 12, 31, 84600, 0));
+    EXPECT(read("2024-03-05T14:30:00\xE2\x88\x92" "05:00", v) == E::none && v == at(2024, 3, 5, 70200, 0));
+    EXPECT(read("2024-03-05T23:59:60.5Z", v) == E::none && v == at(2024, 3, 5, 86399, 1500000000));
+    EXPECT(read("0000-01-01T00:00:00+01:00", v) == E::none && v == at(-1, 12, 31, 82800, 0));
+    // An embedded NUL is an ordinary invalid byte, not an end.
+    EXPECT(read(std::string("2024-03-05T14:30:00Z\0", 21), v) == E::trailing_input);
+    EXPECT(read(std::string("2024-03-05T14:30:00\0Z", 21), v) == E::invalid_characters);
+    // A cut-short minus sign is not a sign.
+    EXPECT(read("2024-03-05T14:30:00\xE2\x88", v) == E::invalid_characters);
+    EXPECT(read("2024-03-05T14:30:00\xFF", v) == E::invalid_characters);
+    // A failed read leaves the value as it was.
+    const UtcDateTime before = v;
+    EXPECT(read("2024-02-30T00:00:00Z", v) == E::out_of_range && v == before);
+}
+
+void writer_and_round_trip() {
+    EXPECT(write(at(2024, 3, 5, 52200, 0)) == "2024-03-05T14:30:00+00:00");
+    EXPECT(write(at(2024, 3, 5, 52200, 500000000)) == "2024-03-05T14:30:00.500+00:00");
+    EXPECT(write(at(2024, 3, 5, 52200, 123400000)) == "2024-03-05T14:30:00.123400+00:00");
+    EXPECT(write(at(2024, 3, 5, 52200, 123456789)) == "2024-03-05T14:30:00.123456789+00:00");
+    EXPECT(write(at(0, 1, 1, 0, 1)) == "0000-01-01T00:00:00.000000001+00:00");
+    EXPECT(write(at(2024, 3, 5, 86399, 1000000001)) == "2024-03-05T23:59:60.000000001+00:00");
+    // Every instant written reads back to itself, leap seconds included.
+    const uint32_t nanos[] = {0, 1, 999, 1000, 1000000, 999999999, 1000000000, 1999999999};
+    for (int y : {0, 1, 1969, 1970, 2000, 2024, 9999})
+        for (uint32_t secs : {0u, 59u, 3599u, 86399u})
+            for (uint32_t n : nanos) {
+                const UtcDateTime v = at(y, 2, y % 4 == 0 ? 29 : 28, secs, n);
+                if (!v.ok()) continue;
+                UtcDateTime back{};
+                EXPECT(read(write(v), back) == rfc3339::read_error::none && back == v);
+            }
+}
+
+void utf8_validation() {
+    EXPECT(utf8::check("", 0).valid && utf8::check("", 0).ascii);
+    EXPECT(utf8::check("\xF0\x9F\x98\x80", 4).valid);       // U+1F600
+    EXPECT(!utf8::check("\xF0\x8F\xBF\xBF", 4).valid);      // overlong
+    EXPECT(!utf8::check("\x80", 1).valid);                  // a lone continuation byte
+    EXPECT(utf8::check("\xEF\xBF\xBF", 3).valid);           // U+FFFF
+}
+
+}  // namespace
+
+int main() {
+    calendar_against_day_walk(-401, 401);
+    calendar_against_day_walk(1600, 2401);
+    calendar_ends();
+    reader_on_raw_bytes();
+    writer_and_round_trip();
+    utf8_validation();
+    std::printf("core tests: %d checks passed\n", checks);
+    return 0;
+}

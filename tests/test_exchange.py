@@ -1,0 +1,149 @@
+"""Datetimes in and out: what is accepted as UTC, and how results look."""
+
+import datetime as dt
+
+import pytest
+
+import zenti
+
+UTC = dt.timezone.utc
+
+
+def assert_plain_utc(value):
+    assert type(value) is dt.datetime
+    assert value.tzinfo is UTC
+    assert value.fold == 0
+
+
+class AlwaysEqual(dt.tzinfo):
+    def __eq__(self, other):
+        return True
+
+    __hash__ = object.__hash__
+
+    def utcoffset(self, d):
+        return dt.timedelta(hours=5)
+
+
+class Shifty(dt.datetime):
+    @property
+    def year(self):
+        return 1
+
+    @property
+    def tzinfo(self):
+        return None
+
+
+@pytest.mark.parametrize("tzinfo", [UTC, dt.timezone(dt.timedelta(0)), dt.timezone(dt.timedelta(0), "Z0"),
+                                    AlwaysEqual()])
+def test_accepted_zones_read_as_utc(tzinfo):
+    d = dt.datetime(2024, 5, 6, 7, 8, 9, 123456, tzinfo=tzinfo)
+    assert zenti.date_to_str(d) == "2024-05-06T07:08:09.123456+00:00"
+    day = zenti.truncate_to_day(d)
+    assert day == dt.datetime(2024, 5, 6, tzinfo=UTC)
+    assert_plain_utc(day)
+
+
+def test_subclass_fields_are_the_stored_ones():
+    d = Shifty(2024, 5, 6, 7, 8, 9, tzinfo=UTC)
+    assert zenti.date_to_str(d) == "2024-05-06T07:08:09+00:00"
+    assert_plain_utc(zenti.truncate_to_day(d))
+
+
+def test_fold_is_ignored():
+    a = dt.datetime(2024, 5, 6, 7, tzinfo=UTC)
+    assert zenti.date_to_str(a.replace(fold=1)) == zenti.date_to_str(a)
+
+
+@pytest.mark.parametrize("arg, error, message", [
+    (dt.datetime(2024, 1, 1, tzinfo=dt.timezone(dt.timedelta(hours=8))), ValueError,
+     "expected datetime.timezone.utc"),
+    (dt.datetime(2024, 1, 1), TypeError, "argument 'd': expected a datetime with non-None tzinfo"),
+    (dt.date(2024, 1, 1), TypeError, "argument 'd': 'date' object cannot be converted to 'PyDateTime'"),
+    ("2024-01-01T00:00:00Z", TypeError, "argument 'd': 'str' object cannot be converted to 'PyDateTime'"),
+    (1700000000, TypeError, "argument 'd': 'int' object cannot be converted to 'PyDateTime'"),
+    (None, TypeError, "argument 'd': 'NoneType' object cannot be converted to 'PyDateTime'"),
+])
+def test_refusals(arg, error, message):
+    with pytest.raises(error) as e:
+        zenti.date_to_str(arg)
+    assert type(e.value) is error
+    assert e.value.args == (message,)
+
+
+def test_a_raising_zone_comparison_is_the_outcome():
+    class Broken(dt.tzinfo):
+        def __eq__(self, other):
+            raise ZeroDivisionError("eq")
+
+    class BadTruth(dt.tzinfo):
+        def __eq__(self, other):
+            return self
+
+        def __bool__(self):
+            raise TypeError("truth")
+
+        __hash__ = object.__hash__
+
+    with pytest.raises(ZeroDivisionError, match="^eq$"):
+        zenti.truncate_to_day(dt.datetime(2024, 1, 1, tzinfo=Broken()))
+    with pytest.raises(TypeError) as e:
+        zenti.truncate_to_day(dt.datetime(2024, 1, 1, tzinfo=BadTruth()))
+    assert e.value.args == ("argument 'date': truth",)
+
+
+def test_results_are_plain_utc_datetimes():
+    for value in (zenti.now_date(), zenti.ms_to_date(0), zenti.str_to_date("2024-03-05T14:30:00+08:00"),
+                  zenti.truncate_to_day(dt.datetime(2024, 3, 5, 14, tzinfo=dt.timezone(dt.timedelta(0))))):
+        assert_plain_utc(value)
+
+
+def test_leap_second_warns_and_reads_as_second_59():
+    with pytest.warns(UserWarning) as record:
+        d = zenti.str_to_date("2024-12-31T23:59:60.5Z")
+    assert d == dt.datetime(2024, 12, 31, 23, 59, 59, 500000, tzinfo=UTC)
+    assert [str(w.message) for w in record] == ["ignored leap-second, `datetime` does not support leap-seconds"]
+
+
+def test_leap_second_with_warnings_as_errors_still_converts(run_python):
+    ran = run_python("""
+        import sys, warnings, zenti
+        seen = []
+        sys.unraisablehook = lambda u: seen.append((type(u.exc_value).__name__, str(u.exc_value), u.object))
+        warnings.simplefilter("error")
+        d = zenti.str_to_date("2024-03-05T14:30:60Z")
+        print(d)
+        print(seen[0][0], seen[0][1], seen[0][2] == d, len(seen))
+    """)
+    assert ran.returncode == 0, ran.stderr
+    assert ran.stdout.splitlines() == [
+        "2024-03-05 14:30:59+00:00",
+        "UserWarning ignored leap-second, `datetime` does not support leap-seconds True 1"]
+
+
+def test_no_leap_warning_when_the_year_is_out_of_range():
+    with pytest.raises(ValueError, match="year 0 is out of range"):
+        zenti.str_to_date("0000-12-31T23:59:60Z")
+
+
+def test_datetime_api_import_failure_is_a_fault_and_retried(run_python):
+    ran = run_python("""
+        import sys, zenti
+        saved = sys.modules.pop("datetime", None)
+        sys.modules["datetime"] = None
+        try:
+            zenti.ms_to_date(0)
+        except BaseException as e:
+            print(type(e).__name__, e.args[0])
+        del sys.modules["datetime"]
+        if saved is not None:
+            sys.modules["datetime"] = saved
+        print(zenti.ms_to_date(0))
+    """)
+    assert ran.returncode == 0, ran.stderr
+    first, second = ran.stdout.splitlines()
+    assert first.startswith("InternalFault failed to import `datetime` C API: <class 'ImportError'>: ")
+    assert "could not import module" in first
+    assert second == "1970-01-01 00:00:00+00:00"
+    assert "hit an internal fault at src/datetime_exchange/exchange.cpp:" in ran.stderr

@@ -1,0 +1,109 @@
+"""Module initialisation: names, classes, functions, identity, interpreters."""
+
+import importlib
+import inspect
+import subprocess
+import sys
+
+import pytest
+
+import zenti
+
+ALL = ["RunMode", "TradeKind", "TradeType", "TradeSide", "OrderStatus", "CandleInterval", "EventType",
+       "Pair", "Candle", "Order", "Position", "safe_float", "truncate_to_day", "str_to_date",
+       "date_to_str", "ms_to_date", "now_date", "now_ms"]
+CLASSES = ALL[:11]
+FUNCTIONS = {
+    "safe_float": ("(value, decimals)", "安全浮点数"),
+    "truncate_to_day": ("(date)", "截断日期到天"),
+    "str_to_date": ("(s)", "字符串转日期"),
+    "date_to_str": ("(d)", "日期转字符串"),
+    "ms_to_date": ("(ts)", "时间戳转日期"),
+    "now_date": ("()", "获取当前时间"),
+    "now_ms": ("()", "获取当前时间戳"),
+}
+
+
+def test_module_attributes():
+    assert zenti.__all__ == ALL
+    assert zenti.__doc__ == ""
+    assert zenti.__name__ == "zenti"
+    assert not hasattr(zenti, "__path__")  # the extension itself, not a package
+    assert not hasattr(zenti, "InternalFault")
+
+
+@pytest.mark.parametrize("name", CLASSES)
+def test_class_naming(name):
+    cls = getattr(zenti, name)
+    assert cls.__module__ == "builtins"
+    assert cls.__name__ == cls.__qualname__ == name
+    assert repr(cls) == f"<class 'builtins.{name}'>"
+
+
+@pytest.mark.parametrize("name", CLASSES)
+def test_classes_have_no_constructor(name):
+    cls = getattr(zenti, name)
+    for args, kwargs in [((), {}), ((1,), {"x": 2}), ((1, 2, 3), {})]:
+        with pytest.raises(TypeError) as e:
+            cls(*args, **kwargs)
+        assert e.value.args == (f"No constructor defined for {name}",)
+
+
+@pytest.mark.parametrize("name", CLASSES)
+def test_classes_cannot_be_subclassed(name):
+    with pytest.raises(TypeError, match="not an acceptable base type"):
+        type("Sub", (getattr(zenti, name),), {})
+
+
+def test_classes_are_mutable_but_instances_have_no_dict():
+    member = zenti.RunMode.Live
+    with pytest.raises(AttributeError):
+        member.x = 1
+    assert not hasattr(member, "__dict__")
+    zenti.TradeKind.extra = 5
+    assert zenti.TradeKind.extra == 5
+    del zenti.TradeKind.extra
+
+
+@pytest.mark.parametrize("name", list(FUNCTIONS))
+def test_function_descriptions(name):
+    f = getattr(zenti, name)
+    signature, doc = FUNCTIONS[name]
+    assert f.__text_signature__ == signature
+    assert f.__doc__ == doc
+    assert str(inspect.signature(f)) == signature
+    assert f.__self__ is zenti
+    assert f.__module__ == "zenti"
+    assert f.__name__ == name
+
+
+def test_reimport_and_reload_give_the_same_module():
+    first = sys.modules["zenti"]
+    del sys.modules["zenti"]
+    again = importlib.import_module("zenti")
+    assert again is first
+    assert importlib.reload(again) is first
+    assert again.__all__ == ALL
+
+
+def test_sub_interpreter_import_is_refused(run_python):
+    ran = run_python("""
+        import _xxsubinterpreters as interpreters
+        import zenti
+        interp = interpreters.create()
+        try:
+            interpreters.run_string(interp, "import zenti")
+        except interpreters.RunFailedError as e:
+            print("refused:", e)
+        print(zenti.str_to_date("2024-03-05T14:30:00Z"))
+    """)
+    assert ran.returncode == 0, ran.stderr
+    assert "refused: <class 'ImportError'>: zenti does not support sub-interpreters yet" in ran.stdout
+    assert "2024-03-05 14:30:00+00:00" in ran.stdout
+
+
+def test_only_the_entry_point_is_exported():
+    done = subprocess.run(["nm", "-D", "--defined-only", zenti.__file__], capture_output=True, text=True,
+                          check=True)
+    symbols = [line.split()[-1] for line in done.stdout.splitlines() if line.strip()]
+    assert symbols == ["PyInit_zenti"]
