@@ -1,0 +1,55 @@
+"""What users meet first: the stub, help(), signatures and representations."""
+
+import inspect
+import pydoc
+import subprocess
+import sys
+
+import pytest
+
+import zenti
+from conftest import ROOT
+
+
+def run(*args):
+    return subprocess.run([sys.executable, "-m", *args], cwd=ROOT, capture_output=True, text=True, timeout=600)
+
+
+def test_stub_matches_the_built_module():
+    pytest.importorskip("mypy")
+    done = run("mypy.stubtest", "zenti")
+    assert done.returncode == 0, done.stdout + done.stderr
+
+
+def test_typed_example_passes_strict_checking():
+    pytest.importorskip("mypy")
+    done = run("mypy", "--strict", "examples/candle_day.py")
+    assert done.returncode == 0, done.stdout + done.stderr
+
+
+def test_help_reads_well():
+    text = pydoc.render_doc(zenti.str_to_date, renderer=pydoc.plaintext)
+    assert "str_to_date(s)" in text and "字符串转日期" in text
+    text = pydoc.render_doc(zenti.Candle, renderer=pydoc.plaintext)
+    assert "K线" in text and "open_time" in text and "开盘时间" in text
+
+
+@pytest.mark.parametrize("name", ["safe_float", "truncate_to_day", "str_to_date", "date_to_str", "ms_to_date",
+                                  "now_date", "now_ms"])
+def test_signatures(name):
+    params = list(inspect.signature(getattr(zenti, name)).parameters.values())
+    assert all(p.kind is inspect.Parameter.POSITIONAL_OR_KEYWORD for p in params)
+    assert all(p.default is inspect.Parameter.empty for p in params)
+
+
+def test_representations():
+    assert repr(zenti.OrderStatus) == "<class 'builtins.OrderStatus'>"
+    assert repr(zenti.OrderStatus.PartialFilled) == "OrderStatus.PartialFilled"
+    assert repr(zenti.str_to_date).startswith("<built-in function str_to_date>")
+
+
+def test_examples_run():
+    for example in ("examples/tour.py", "examples/candle_day.py"):
+        done = subprocess.run([sys.executable, example], cwd=ROOT, capture_output=True, text=True, timeout=60)
+        assert done.returncode == 0, done.stderr
+        assert done.stdout
