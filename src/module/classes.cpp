@@ -1,6 +1,7 @@
 #include "module/classes.hpp"
 
 #include "call/entry.hpp"
+#include "module/injection.hpp"
 
 #include <mutex>
 #include <string>
@@ -65,7 +66,7 @@ PyTypeObject* create_type(const class_description& d) {
     slots.push_back({Py_tp_dealloc, reinterpret_cast<void*>(d.dealloc)});
     slots.push_back({0, nullptr});
     PyType_Spec spec{d.spec_name, d.basicsize, 0, Py_TPFLAGS_DEFAULT, slots.data()};
-    PyObject* type = PyType_FromSpec(&spec);
+    PyObject* type = injected("type", d.name) ? PyErr_NoMemory() : PyType_FromSpec(&spec);
     if (type == nullptr) fail_class(d, take_pending());
     return reinterpret_cast<PyTypeObject*>(type);
 }
@@ -77,6 +78,10 @@ void fill_attributes(class_id id, const class_description& d, PyTypeObject* type
     values.reserve(static_cast<size_t>(d.attribute_count));
     for (int i = 0; i < d.attribute_count; ++i) {
         try {
+            if (injected("attribute", std::string(d.name) + "." + d.attribute_names[i])) {
+                PyErr_NoMemory();
+                throw_python_error();
+            }
             values.push_back(ref::steal(d.make_attribute(id, i)));
         } catch (python_error& e) {
             threads.leave();
@@ -88,7 +93,9 @@ void fill_attributes(class_id id, const class_description& d, PyTypeObject* type
     }
     int failed = -1;
     for (int i = 0; i < d.attribute_count && failed < 0; ++i)
-        if (PyObject_SetAttrString(reinterpret_cast<PyObject*>(type), d.attribute_names[i], values[i].ptr()) < 0)
+        if (injected("dict", d.name) ? (PyErr_NoMemory(), true)
+                                     : PyObject_SetAttrString(reinterpret_cast<PyObject*>(type),
+                                                              d.attribute_names[i], values[i].ptr()) < 0)
             failed = i;
     threads.clear();
     if (failed >= 0) fail_class_part(d, "__dict__", take_pending());

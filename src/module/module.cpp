@@ -1,6 +1,7 @@
 // PyInit_zenti: single-phase initialisation and the registration table.
 #include "call/entry.hpp"
 #include "module/classes.hpp"
+#include "module/injection.hpp"
 #include "module/register.hpp"
 
 #include <atomic>
@@ -47,6 +48,8 @@ const registration table[] = {
 };
 
 void module_body(PyObject* module) {
+    // A test build can arrange an __all__ that is not a list.
+    if (injected("all")) check_status(PyObject_SetAttrString(module, "__all__", ref::steal(PyTuple_New(0)).ptr()));
     for (const registration& r : table) {
         if (r.function != nullptr)
             bind_function(module, *r.function);

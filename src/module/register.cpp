@@ -1,5 +1,7 @@
 #include "module/register.hpp"
 
+#include "module/injection.hpp"
+
 namespace zenti {
 namespace {
 
@@ -32,7 +34,7 @@ void register_name(PyObject* module, const char* name, PyObject* value) {
         set_conversion_error(all.ptr(), "PyList");
         throw_python_error();
     }
-    if (PyList_Append(all.ptr(), key.ptr()) < 0)
+    if (injected("append", name) ? (PyErr_NoMemory(), true) : PyList_Append(all.ptr(), key.ptr()) < 0)
         fault("could not append __name__ to __all__: " + describe_pending_error());
     check_status(PyObject_SetAttr(module, key.ptr(), value));
 }
