@@ -10,7 +10,14 @@ import textwrap
 import pytest
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-NATIVE_BUILD = ROOT / "build" / "tests-native"
+SANITIZED = os.environ.get("ZENTI_SANITIZE") == "1"
+NATIVE_BUILD = ROOT / "build" / ("tests-native-sanitized" if SANITIZED else "tests-native")
+
+
+if SANITIZED:
+    import zenti
+
+    assert "sanitized" in zenti.__file__, f"the sanitizer run imports {zenti.__file__}"
 
 
 def _cmake() -> str:
@@ -29,8 +36,8 @@ def native_build() -> pathlib.Path:
                  "-DZENTI_WERROR=ON"]
     if shutil.which("ninja") and not (NATIVE_BUILD / "CMakeCache.txt").exists():
         configure += ["-G", "Ninja"]
-    if os.environ.get("ZENTI_SANITIZE") == "1":
-        configure.append("-DZENTI_SANITIZE=ON")
+    if SANITIZED:
+        configure += ["-DZENTI_SANITIZE=ON", "-DCMAKE_INTERPROCEDURAL_OPTIMIZATION=OFF"]
     for step in (configure, [cmake, "--build", str(NATIVE_BUILD), "--parallel"]):
         done = subprocess.run(step, capture_output=True, text=True)
         if done.returncode != 0:

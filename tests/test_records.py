@@ -8,6 +8,7 @@ import sys
 import pytest
 
 import zenti
+from conftest import SANITIZED
 
 UTC = dt.timezone.utc
 T0 = (2024, 3, 5, 3600 * 14 + 60 * 30, 123456789)  # 2024-03-05 14:30:00.123456789
@@ -172,4 +173,5 @@ def test_a_million_records_leave_no_trace(zt):
     zt.churn(1_000_000 // 4)
     gc.collect()
     assert [sys.getrefcount(c) for c in classes] == counts
-    assert rss_kib() - memory < 4096
+    if not SANITIZED:  # the sanitizer holds freed memory back on purpose
+        assert rss_kib() - memory < 4096
