@@ -13,6 +13,25 @@ PyObject* interned(PyObject*& slot, const char* text) {
 PyObject* all_name = nullptr;
 PyObject* name_name = nullptr;
 
+// Function objects point at their definition for as long as they live, so
+// the definitions are static; a retried import reuses its function's slot.
+struct method_slot {
+    const function_description* of;
+    PyMethodDef def;
+};
+method_slot method_slots[8];
+
+PyMethodDef* definition_for(const function_description& f) {
+    for (method_slot& slot : method_slots) {
+        if (slot.of == nullptr) slot.of = &f;
+        if (slot.of == &f) {
+            slot.def = {f.name, f.entry, f.flags, f.doc};
+            return &slot.def;
+        }
+    }
+    fault("more functions than method definitions");
+}
+
 // The module's __all__, made empty when it is missing.
 ref all_of(PyObject* module) {
     PyObject* key = interned(all_name, "__all__");
@@ -41,9 +60,7 @@ void register_name(PyObject* module, const char* name, PyObject* value) {
 
 void bind_function(PyObject* module, const function_description& f) {
     ref module_name = check(PyModule_GetNameObject(module));
-    // Function objects point at their definition for as long as they live.
-    auto* def = new PyMethodDef{f.name, f.entry, f.flags, f.doc};
-    ref function = check(PyCMethod_New(def, module, module_name.ptr(), nullptr));
+    ref function = check(PyCMethod_New(definition_for(f), module, module_name.ptr(), nullptr));
     ref name = check(PyObject_GetAttr(function.ptr(), interned(name_name, "__name__")));
     if (!PyUnicode_Check(name.ptr())) {
         set_conversion_error(name.ptr(), "PyString");

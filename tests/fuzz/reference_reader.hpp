@@ -1,0 +1,109 @@
+// A deliberately plain reader of the same accepted form, written apart from
+// the module's reader: the fuzzer holds the two against each other.
+#pragma once
+
+#include "helpers/rfc3339.hpp"
+
+#include <string>
+
+namespace reference {
+
+using zenti::UtcDateTime;
+using zenti::rfc3339::read_error;
+
+struct result {
+    read_error error;
+    UtcDateTime value;
+};
+
+inline bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// The whole text as a std::string, examined by index.
+inline result read(const std::string& s) {
+    size_t i = 0;
+    auto number = [&](size_t n, long& out) -> read_error {
+        if (s.size() - i < n) return read_error::premature_end;
+        out = 0;
+        for (size_t k = 0; k < n; ++k) {
+            if (!digit(s[i + k])) return read_error::invalid_characters;
+            out = out * 10 + (s[i + k] - '0');
+        }
+        i += n;
+        return read_error::none;
+    };
+    auto literal = [&](char c) -> read_error {
+        if (i >= s.size()) return read_error::premature_end;
+        if (s[i] != c) return read_error::invalid_characters;
+        ++i;
+        return read_error::none;
+    };
+    long year, month, day, hour, minute, second, nanos = 0, off_h, off_m;
+    read_error e;
+#define STEP(x) \
+    if ((e = (x)) != read_error::none) return {e, {}}
+#define RANGE(v, lo, hi) \
+    if ((v) < (lo) || (v) > (hi)) return {read_error::out_of_range, {}}
+    STEP(number(4, year));
+    STEP(literal('-'));
+    STEP(number(2, month));
+    RANGE(month, 1, 12);
+    STEP(literal('-'));
+    STEP(number(2, day));
+    RANGE(day, 1, 31);
+    if (i >= s.size()) return {read_error::premature_end, {}};
+    if (s[i] != 'T' && s[i] != 't' && s[i] != ' ') return {read_error::invalid_characters, {}};
+    ++i;
+    STEP(number(2, hour));
+    RANGE(hour, 0, 23);
+    STEP(literal(':'));
+    STEP(number(2, minute));
+    RANGE(minute, 0, 59);
+    STEP(literal(':'));
+    STEP(number(2, second));
+    RANGE(second, 0, 60);
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        if (i >= s.size()) return {read_error::premature_end, {}};
+        if (!digit(s[i])) return {read_error::invalid_characters, {}};
+        std::string digits;
+        while (i < s.size() && digit(s[i])) digits += s[i++];
+        digits = (digits + "000000000").substr(0, 9);
+        nanos = std::stol(digits);
+    }
+    long offset = 0;
+    if (i < s.size() && (s[i] == 'Z' || s[i] == 'z')) {
+        ++i;
+    } else {
+        if (i >= s.size()) return {read_error::premature_end, {}};
+        int sign;
+        if (s[i] == '+') sign = 1, i += 1;
+        else if (s[i] == '-') sign = -1, i += 1;
+        else if (s.compare(i, 3, "\xE2\x88\x92") == 0) sign = -1, i += 3;
+        else return {read_error::invalid_characters, {}};
+        STEP(number(2, off_h));
+        STEP(literal(':'));
+        if (s.size() - i < 2) return {read_error::premature_end, {}};
+        if (!digit(s[i]) || !digit(s[i + 1])) return {read_error::invalid_characters, {}};
+        off_m = (s[i] - '0') * 10 + (s[i + 1] - '0');
+        if (off_m >= 60) return {read_error::out_of_range, {}};
+        i += 2;
+        offset = sign * (off_h * 3600 + off_m * 60);
+        if (offset > 86340 || offset < -86340) return {read_error::out_of_range, {}};
+    }
+    if (i != s.size()) return {read_error::trailing_input, {}};
+    const bool leap_year = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    const int lengths[] = {31, leap_year ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (day > lengths[month - 1]) return {read_error::out_of_range, {}};
+#undef STEP
+#undef RANGE
+    long leap = 0;
+    if (second == 60) second = 59, leap = 1000000000;
+    // Seconds since the epoch, then back to a date by the calendar.
+    const long long total = zenti::cal::days_from_civil(year, unsigned(month), unsigned(day)) * 86400LL +
+                            hour * 3600 + minute * 60 + second - offset;
+    long long days = total / 86400, secs = total % 86400;
+    if (secs < 0) secs += 86400, days -= 1;
+    return {read_error::none, UtcDateTime::from_days(days, uint32_t(secs), uint32_t(nanos + leap))};
+}
+
+}  // namespace reference

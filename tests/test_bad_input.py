@@ -1,0 +1,126 @@
+"""Every wrong argument gets its exact error: never a SystemError, never a crash."""
+
+import datetime as dt
+
+import pytest
+
+import zenti
+
+UTC = dt.timezone.utc
+
+
+class Text(str):
+    pass
+
+
+class Number(int):
+    pass
+
+
+class RaisingIndex:
+    def __index__(self):
+        raise ArithmeticError("index")
+
+
+class WrongIndex:
+    def __index__(self):
+        return 1.5
+
+
+class RaisingFloat:
+    def __float__(self):
+        raise ArithmeticError("float")
+
+
+class WrongFloat:
+    def __float__(self):
+        return "1.5"
+
+
+class RaisingEq:
+    def __eq__(self, other):
+        raise ArithmeticError("eq")
+
+
+WRONG_TYPES = [None, b"2024", bytearray(b"2024"), 1.5, [], object(), RaisingEq()]
+
+
+@pytest.mark.parametrize("arg", WRONG_TYPES + [5, Number(5), True, dt.date(2024, 1, 1)])
+@pytest.mark.parametrize("name, param", [("str_to_date", "s")])
+def test_text_parameter(name, param, arg):
+    with pytest.raises(TypeError) as e:
+        getattr(zenti, name)(arg)
+    assert e.value.args == (f"argument '{param}': '{type(arg).__qualname__}' object cannot be converted to "
+                            f"'PyString'",)
+
+
+@pytest.mark.parametrize("arg", WRONG_TYPES + ["2024-01-01T00:00:00Z", Text("x"), 5, dt.date(2024, 1, 1),
+                                              dt.time(1, tzinfo=UTC)])
+@pytest.mark.parametrize("name, param", [("date_to_str", "d"), ("truncate_to_day", "date")])
+def test_datetime_parameter(name, param, arg):
+    with pytest.raises(TypeError) as e:
+        getattr(zenti, name)(arg)
+    assert e.value.args == (f"argument '{param}': '{type(arg).__qualname__}' object cannot be converted to "
+                            f"'PyDateTime'",)
+
+
+@pytest.mark.parametrize("arg, error, message", [
+    (None, TypeError, "argument 'ts': 'NoneType' object cannot be interpreted as an integer"),
+    (b"1", TypeError, "argument 'ts': 'bytes' object cannot be interpreted as an integer"),
+    (Text("1"), TypeError, "argument 'ts': 'Text' object cannot be interpreted as an integer"),
+    (RaisingIndex(), ArithmeticError, "index"),
+    (WrongIndex(), TypeError, "argument 'ts': __index__ returned non-int (type float)"),
+    (2**100, OverflowError, "Python int too large to convert to C long"),
+])
+def test_integer_parameter(arg, error, message):
+    with pytest.raises(error) as e:
+        zenti.ms_to_date(arg)
+    assert type(e.value) is error and e.value.args == (message,)
+
+
+def test_integer_subclasses_and_index_objects_are_integers():
+    class Idx:
+        def __index__(self):
+            return 1000
+
+    assert zenti.ms_to_date(Number(1000)) == zenti.ms_to_date(Idx()) == dt.datetime(1970, 1, 1, 0, 0, 1, tzinfo=UTC)
+
+
+@pytest.mark.parametrize("value, decimals, error, message", [
+    ("1.5", 2, TypeError, "argument 'value': must be real number, not str"),
+    (None, 2, TypeError, "argument 'value': must be real number, not NoneType"),
+    (RaisingFloat(), 2, ArithmeticError, "float"),
+    (WrongFloat(), 2, TypeError, "argument 'value': WrongFloat.__float__ returned non-float (type str)"),
+    (2**2000, 2, OverflowError, "int too large to convert to float"),
+    ("x", -1, TypeError, "argument 'value': must be real number, not str"),
+    (1.5, 2.0, TypeError, "argument 'decimals': 'float' object cannot be interpreted as an integer"),
+    (1.5, RaisingIndex(), ArithmeticError, "index"),
+    (1.5, -1, OverflowError, "out of range integral type conversion attempted"),
+    (1.5, 4294967296, OverflowError, "out of range integral type conversion attempted"),
+    (1.5, 2**64, OverflowError, "Python int too large to convert to C long"),
+])
+def test_safe_float_validation(value, decimals, error, message):
+    with pytest.raises(error) as e:
+        zenti.safe_float(value, decimals)
+    assert type(e.value) is error and e.value.args == (message,)
+
+
+@pytest.mark.parametrize("value, decimals", [(1.23456, 2), (1, 4294967295), (float("nan"), 3), (True, True),
+                                             (Number(3), Number(0))])
+def test_safe_float_valid_arguments_end_in_the_fault(value, decimals, capfd):
+    with pytest.raises(BaseException) as e:
+        zenti.safe_float(value=value, decimals=decimals)
+    assert type(e.value).__name__ == "InternalFault" and e.value.args == ("not yet implemented",)
+    capfd.readouterr()
+
+
+@pytest.mark.parametrize("text", ["\ud800", "2024-03-05T14:30:00Z\udfff", "\x00", "2024-03-05T14:30:00Z\x00",
+                                  "é" * 40, "2024-03-05T14:30:00" + "9" * 10_000 + "Z", "9" * 100_000])
+def test_odd_texts(text):
+    try:
+        zenti.str_to_date(text)
+    except UnicodeEncodeError:
+        assert any(0xD800 <= ord(c) <= 0xDFFF for c in text)
+    except RuntimeError as e:
+        assert e.args[0] in ("premature end of input", "input contains invalid characters",
+                             "input is out of range", "trailing input")
