@@ -3,8 +3,85 @@
 // the position of the fault in the text.
 #include "helpers/rfc3339.hpp"
 
+#include <cstring>
+#include <initializer_list>
+
 namespace zenti::rfc3339 {
 namespace {
+
+// --- the fixed part, 19 bytes, eight at a time -------------------------------
+// "YYYY-MM-DDTHH:MM:SS" is checked in three little-endian words: bytes 0-7,
+// 8-15 (only 8, 9 and 10 are used) and 11-18. Only a text whose fixed part
+// is well formed passes; any other text takes the byte-by-byte path, which
+// alone decides which failure comes first.
+
+inline uint64_t load8(const char* p) noexcept {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// A byte mask with 0xFF in the given byte lanes.
+constexpr uint64_t lanes(std::initializer_list<int> which) noexcept {
+    uint64_t m = 0;
+    for (int i : which) m |= uint64_t{0xFF} << (8 * i);
+    return m;
+}
+
+constexpr uint64_t ones = 0x0101010101010101;
+
+// Whether every lane in `mask` of `v` holds an ASCII digit. After the xor a
+// digit lane is 0..9; a lane whose high nibble is not 3 fails the first term
+// and one of ':' to '?' fails the second (a carry only adds to a lane).
+constexpr bool all_digits(uint64_t v, uint64_t mask) noexcept {
+    const uint64_t x = v ^ (ones * '0');
+    return (((x & (ones * 0xF0)) | ((x + ones * 0x06) & (ones * 0xF0))) & mask) == 0;
+}
+
+constexpr bool lanes_equal(uint64_t v, uint64_t mask, char c) noexcept {
+    return (v & mask) == ((ones * static_cast<unsigned char>(c)) & mask);
+}
+
+// Lane i becomes 10 * digit(i) + digit(i + 1), for digit lanes in `mask`.
+constexpr uint64_t pairs(uint64_t v, uint64_t mask) noexcept {
+    const uint64_t x = (v ^ (ones * '0')) & mask & (ones * 0x0F);
+    return x * 10 + (x >> 8);
+}
+
+constexpr uint32_t lane(uint64_t v, int i) noexcept { return static_cast<uint32_t>((v >> (8 * i)) & 0xFF); }
+
+struct fixed_fields {
+    uint32_t year, month, day, hour, minute, second;
+};
+
+constexpr uint64_t date_digits = lanes({0, 1, 2, 3, 5, 6});
+constexpr uint64_t date_dashes = lanes({4, 7});
+constexpr uint64_t day_digits = lanes({0, 1});
+constexpr uint64_t time_digits = lanes({0, 1, 3, 4, 6, 7});
+constexpr uint64_t time_colons = lanes({2, 5});
+
+// The fixed part of a well-formed text, without range checks; false when it
+// is not well formed (the caller then reads it byte by byte).
+inline bool fixed_part(const char* p, fixed_fields& f) noexcept {
+    const uint64_t a = load8(p), b = load8(p + 8), c = load8(p + 11);
+    const char sep = p[10];
+    if (!all_digits(a, date_digits) || !lanes_equal(a, date_dashes, '-') || !all_digits(b, day_digits) ||
+        !all_digits(c, time_digits) || !lanes_equal(c, time_colons, ':') ||
+        !(sep == 'T' || sep == 't' || sep == ' '))
+        return false;
+    const uint64_t pa = pairs(a, date_digits), pb = pairs(b, day_digits), pc = pairs(c, time_digits);
+    f = {lane(pa, 0) * 100 + lane(pa, 2), lane(pa, 5), lane(pb, 0), lane(pc, 0), lane(pc, 3), lane(pc, 6)};
+    return true;
+}
+
+// Eight fraction digits (lane 0 first) as a number; lanes past the digits
+// must be zero.
+constexpr uint32_t eight_digits(uint64_t x) noexcept {
+    x = x * 10 + (x >> 8);
+    x = (((x & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+         (((x >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
+    return static_cast<uint32_t>(x);
+}
 
 constexpr bool is_digit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
 constexpr bool is_date_time_separator(char c) noexcept { return c == 'T' || c == 't' || c == ' '; }
@@ -55,6 +132,16 @@ struct reader {
         ++p;
         if (p == end) return fail(read_error::premature_end);
         if (!is_digit(*p)) return fail(read_error::invalid_characters);
+        if (end - p >= 8) {
+            // Up to eight digits at once: count them, zero the lanes after.
+            const uint64_t x = load8(p) ^ (ones * '0');
+            const uint64_t non_digit = ((x & (ones * 0xF0)) | ((x + ones * 0x06) & (ones * 0xF0)));
+            if (non_digit != 0) {
+                const int k = __builtin_ctzll(non_digit) / 8;  // digits read, 1..7
+                nanos = eight_digits(x & ((uint64_t{1} << (8 * k)) - 1)) * 10;
+                return p + k;
+            }
+        }
         uint32_t v = 0;
         int k = 0;
         for (; k < 9 && p != end && is_digit(*p); ++k, ++p) v = v * 10 + static_cast<uint32_t>(*p - '0');
@@ -111,15 +198,24 @@ read_error read(const char* p, const char* end, UtcDateTime& out) noexcept {
     reader r{end};
     uint32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, nanos = 0;
     int32_t offset = 0;
-    if (!(p = r.digits<4>(p, year)) || !(p = r.expect(p, '-')) || !(p = r.field<2>(p, month, 1, 12)) ||
-        !(p = r.expect(p, '-')) || !(p = r.field<2>(p, day, 1, 31)))
-        return r.err;
-    if (p == end) return read_error::premature_end;
-    if (!is_date_time_separator(*p)) return read_error::invalid_characters;
-    ++p;
-    if (!(p = r.field<2>(p, hour, 0, 23)) || !(p = r.expect(p, ':')) || !(p = r.field<2>(p, minute, 0, 59)) ||
-        !(p = r.expect(p, ':')) || !(p = r.field<2>(p, second, 0, 60)))
-        return r.err;
+    fixed_fields f;
+    if (end - p >= 19 && fixed_part(p, f)) [[likely]] {
+        // Well formed: the first field out of range is the failure.
+        year = f.year, month = f.month, day = f.day, hour = f.hour, minute = f.minute, second = f.second;
+        if (month - 1 > 11 || day - 1 > 30 || hour > 23 || minute > 59 || second > 60)
+            return read_error::out_of_range;
+        p += 19;
+    } else {
+        if (!(p = r.digits<4>(p, year)) || !(p = r.expect(p, '-')) || !(p = r.field<2>(p, month, 1, 12)) ||
+            !(p = r.expect(p, '-')) || !(p = r.field<2>(p, day, 1, 31)))
+            return r.err;
+        if (p == end) return read_error::premature_end;
+        if (!is_date_time_separator(*p)) return read_error::invalid_characters;
+        ++p;
+        if (!(p = r.field<2>(p, hour, 0, 23)) || !(p = r.expect(p, ':')) ||
+            !(p = r.field<2>(p, minute, 0, 59)) || !(p = r.expect(p, ':')) || !(p = r.field<2>(p, second, 0, 60)))
+            return r.err;
+    }
     if (p != end && *p == '.' && !(p = r.fraction(p, nanos))) return r.err;
     if (!(p = r.offset(p, offset))) return r.err;
     if (p != end) return read_error::trailing_input;

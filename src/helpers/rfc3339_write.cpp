@@ -17,10 +17,12 @@ inline char* put2(char* out, uint32_t v) noexcept {
 
 inline char* put4(char* out, uint32_t v) noexcept { return put2(put2(out, v / 100), v % 100); }
 
-inline char* put_fraction(char* out, uint32_t v, int digits) noexcept {
-    for (int i = digits - 1; i >= 0; --i, v /= 10) out[i] = static_cast<char>('0' + v % 10);
-    return out + digits;
+inline char* put3(char* out, uint32_t v) noexcept {
+    *out = static_cast<char>('0' + v / 100);
+    return put2(out + 1, v % 100);
 }
+
+inline char* put6(char* out, uint32_t v) noexcept { return put2(put4(out, v / 100), v % 100); }
 
 }  // namespace
 
@@ -40,11 +42,11 @@ char* write(const UtcDateTime& v, char* out) noexcept {
     if (n != 0) {
         *out++ = '.';
         if (n % 1000000 == 0)
-            out = put_fraction(out, n / 1000000, 3);
+            out = put3(out, n / 1000000);
         else if (n % 1000 == 0)
-            out = put_fraction(out, n / 1000, 6);
+            out = put6(out, n / 1000);
         else
-            out = put_fraction(out, n, 9);
+            out = put3(put6(out, n / 1000), n % 1000);
     }
     std::memcpy(out, "+00:00", 6);
     return out + 6;

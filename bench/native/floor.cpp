@@ -1,0 +1,248 @@
+// zenti_floor: what each job costs at the least. Each floor function parses
+// its call the same way, takes its argument (UTF-8, C-level datetime fields
+// or a C long) and builds its result through the same C API constructor as
+// zenti, but does none of zenti's own work (reading, writing, calendar).
+// It also holds the C loops the benchmark runs, so that a measurement is
+// the function's cost and not the cost of a Python loop around it.
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+#include <datetime.h>
+
+#include "types/record_factory.hpp"
+
+#include <cstring>
+#include <ctime>
+
+#ifdef ZENTI_HAVE_CALLGRIND
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(x)
+#endif
+
+namespace {
+
+PyObject* utc_datetime(int y, int m, int d, int hh, int mm, int ss, int us) {
+    return PyDateTimeAPI->DateTime_FromDateAndTimeAndFold(y, m, d, hh, mm, ss, us, PyDateTime_TimeZone_UTC, 0,
+                                                          PyDateTimeAPI->DateTimeType);
+}
+
+bool one_arg(PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames, PyObject** out) {
+    if (PyVectorcall_NARGS(nargsf) != 1 || kwnames != nullptr) {
+        PyErr_SetString(PyExc_TypeError, "one positional argument");
+        return false;
+    }
+    *out = args[0];
+    return true;
+}
+
+PyObject* floor_str_to_date(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject* kw) {
+    PyObject* s;
+    if (!one_arg(args, n, kw, &s)) return nullptr;
+    if (!PyUnicode_Check(s)) return PyErr_Format(PyExc_TypeError, "str");
+    Py_ssize_t size;
+    const char* text = PyUnicode_AsUTF8AndSize(s, &size);
+    if (text == nullptr) return nullptr;
+    return utc_datetime(2024, 3, 5, 6, 30, 0, static_cast<int>(size));
+}
+
+bool datetime_fields(PyObject* d, int* f) {
+    if (!PyDateTime_Check(d)) {
+        PyErr_SetString(PyExc_TypeError, "datetime");
+        return false;
+    }
+    f[0] = PyDateTime_GET_YEAR(d), f[1] = PyDateTime_GET_MONTH(d), f[2] = PyDateTime_GET_DAY(d);
+    f[3] = PyDateTime_DATE_GET_HOUR(d), f[4] = PyDateTime_DATE_GET_MINUTE(d);
+    f[5] = PyDateTime_DATE_GET_SECOND(d), f[6] = PyDateTime_DATE_GET_MICROSECOND(d);
+    return true;
+}
+
+PyObject* floor_date_to_str(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject* kw) {
+    PyObject* d;
+    int f[7];
+    if (!one_arg(args, n, kw, &d) || !datetime_fields(d, f)) return nullptr;
+    const Py_ssize_t length = f[6] == 0 ? 25 : 32;
+    PyObject* out = PyUnicode_New(length, 127);
+    if (out == nullptr) return nullptr;
+    std::memcpy(PyUnicode_1BYTE_DATA(out), "2024-03-05T14:30:00.123456+00:00", static_cast<size_t>(length));
+    return out;
+}
+
+PyObject* floor_truncate_to_day(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject* kw) {
+    PyObject* d;
+    int f[7];
+    if (!one_arg(args, n, kw, &d) || !datetime_fields(d, f)) return nullptr;
+    return utc_datetime(f[0], f[1], f[2], 0, 0, 0, 0);
+}
+
+PyObject* floor_ms_to_date(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject* kw) {
+    PyObject* a;
+    if (!one_arg(args, n, kw, &a)) return nullptr;
+    const long ts = PyLong_AsLong(a);
+    if (ts == -1 && PyErr_Occurred()) return nullptr;
+    return utc_datetime(2023, 11, 14, 22, 13, 20, static_cast<int>(ts % 1000) * 1000);
+}
+
+PyObject* floor_now_ms(PyObject*, PyObject*) {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return PyLong_FromLongLong(static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000);
+}
+
+PyObject* floor_now_date(PyObject*, PyObject*) {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return utc_datetime(2026, 1, 1, 0, 0, 0, static_cast<int>(ts.tv_nsec / 1000));
+}
+
+// --- a minimal enumeration slot set and a minimal getter ----------------------
+
+struct small_object {
+    PyObject_HEAD
+    unsigned char value;
+    double number;
+};
+
+PyTypeObject* small_type = nullptr;
+
+PyObject* small_richcompare(PyObject* self, PyObject* other, int op) {
+    long v;
+    if (Py_TYPE(other) == Py_TYPE(self)) {
+        v = reinterpret_cast<small_object*>(other)->value;
+    } else {
+        v = PyLong_AsLong(other);
+        if (v == -1 && PyErr_Occurred()) {
+            PyErr_Clear();
+            Py_RETURN_NOTIMPLEMENTED;
+        }
+    }
+    if (op != Py_EQ && op != Py_NE) Py_RETURN_NOTIMPLEMENTED;
+    const bool equal = v == reinterpret_cast<small_object*>(self)->value;
+    return Py_NewRef(equal == (op == Py_EQ) ? Py_True : Py_False);
+}
+
+PyObject* small_int(PyObject* self) { return PyLong_FromLong(reinterpret_cast<small_object*>(self)->value); }
+
+PyObject* small_repr(PyObject*) {
+    PyObject* out = PyUnicode_New(12, 127);
+    if (out) std::memcpy(PyUnicode_1BYTE_DATA(out), "RunMode.Live", 12);
+    return out;
+}
+
+PyObject* small_get_number(PyObject* self, void*) {
+    return PyFloat_FromDouble(reinterpret_cast<small_object*>(self)->number);
+}
+
+PyObject* small_get_member(PyObject* self, void*) {
+    PyObject* m = small_type->tp_alloc(small_type, 0);
+    if (m) reinterpret_cast<small_object*>(m)->value = reinterpret_cast<small_object*>(self)->value;
+    return m;
+}
+
+PyObject* small_get_integer(PyObject* self, void*) {
+    return PyLong_FromLongLong(static_cast<long long>(reinterpret_cast<small_object*>(self)->number * 28));
+}
+
+PyObject* small_get_text(PyObject*, void*) {
+    PyObject* out = PyUnicode_New(8, 127);
+    if (out) std::memcpy(PyUnicode_1BYTE_DATA(out), "BTC/USDT", 8);
+    return out;
+}
+
+PyObject* small_get_instant(PyObject* self, void*) {
+    return utc_datetime(2024, 3, 5, 1, 0, reinterpret_cast<small_object*>(self)->value, 123456);
+}
+
+PyGetSetDef small_getset[] = {
+    {"number", small_get_number, nullptr, nullptr, nullptr},
+    {"integer", small_get_integer, nullptr, nullptr, nullptr},
+    {"text", small_get_text, nullptr, nullptr, nullptr},
+    {"instant", small_get_instant, nullptr, nullptr, nullptr},
+    {"member", small_get_member, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+PyType_Slot small_slots[] = {
+    {Py_tp_richcompare, reinterpret_cast<void*>(small_richcompare)},
+    {Py_nb_int, reinterpret_cast<void*>(small_int)},
+    {Py_tp_repr, reinterpret_cast<void*>(small_repr)},
+    {Py_tp_getset, small_getset},
+    {0, nullptr},
+};
+
+PyType_Spec small_spec = {"zenti_floor.Small", sizeof(small_object), 0, Py_TPFLAGS_DEFAULT, small_slots};
+
+PyObject* floor_small(PyObject*, PyObject* arg) {
+    const long v = PyLong_AsLong(arg);
+    if (v == -1 && PyErr_Occurred()) return nullptr;
+    PyObject* o = small_type->tp_alloc(small_type, 0);
+    if (o) reinterpret_cast<small_object*>(o)->value = static_cast<unsigned char>(v), reinterpret_cast<small_object*>(o)->number = 1.5;
+    return o;
+}
+
+// --- loops ----------------------------------------------------------------------
+
+// kind: 0 call f(*args), 1 ==, 2 !=, 3 int(), 4 repr(), 5 getattr(a, b), 6 nothing
+PyObject* loop(PyObject*, PyObject* args) {
+    int kind;
+    PyObject *a, *b;
+    Py_ssize_t n;
+    const char* label;
+    if (!PyArg_ParseTuple(args, "iOOns", &kind, &a, &b, &n, &label)) return nullptr;
+    PyObject* const* argv = kind == 0 ? &PySequence_Fast_ITEMS(b)[0] : nullptr;
+    const Py_ssize_t argc = kind == 0 ? PyTuple_GET_SIZE(b) : 0;
+    PyObject* r = nullptr;
+    CALLGRIND_ZERO_STATS;
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        switch (kind) {
+        case 0: r = PyObject_Vectorcall(a, argv, static_cast<size_t>(argc), nullptr); break;
+        case 1: r = PyObject_RichCompare(a, b, Py_EQ); break;
+        case 2: r = PyObject_RichCompare(a, b, Py_NE); break;
+        case 3: r = PyNumber_Long(a); break;
+        case 4: r = PyObject_Repr(a); break;
+        case 5: r = PyObject_GetAttr(a, b); break;
+        default: r = Py_NewRef(Py_None); break;
+        }
+        if (r == nullptr) break;
+        Py_DECREF(r);
+    }
+    CALLGRIND_DUMP_STATS_AT(label);
+    if (r == nullptr && n > 0) return nullptr;
+    Py_RETURN_NONE;
+}
+
+PyObject* make_candle(PyObject*, PyObject* cls) {
+    const zenti::UtcDateTime t{{2024, 3, 5}, 3600, 123456000};
+    return zenti::records::make_candle(cls, zenti::TradeKind::Spot, "BTC/USDT", zenti::CandleInterval::Min15, t, t,
+                                       1.5, 2, 1, 1.5, 10, 15, 42);
+}
+
+PyMethodDef methods[] = {
+    {"str_to_date", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(floor_str_to_date)),
+     METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"date_to_str", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(floor_date_to_str)),
+     METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"truncate_to_day", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(floor_truncate_to_day)),
+     METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"ms_to_date", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(floor_ms_to_date)),
+     METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"now_ms", floor_now_ms, METH_NOARGS, nullptr},
+    {"now_date", floor_now_date, METH_NOARGS, nullptr},
+    {"small", floor_small, METH_O, nullptr},
+    {"loop", loop, METH_VARARGS, nullptr},
+    {"make_candle", make_candle, METH_O, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "zenti_floor", nullptr, -1, methods,
+                          nullptr, nullptr, nullptr, nullptr};
+
+}  // namespace
+
+PyMODINIT_FUNC PyInit_zenti_floor() {
+    PyDateTime_IMPORT;
+    if (PyDateTimeAPI == nullptr) return nullptr;
+    small_type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&small_spec));
+    if (small_type == nullptr) return nullptr;
+    return PyModule_Create(&module_def);
+}
