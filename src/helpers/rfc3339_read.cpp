@@ -9,6 +9,9 @@
 namespace zenti::rfc3339 {
 namespace {
 
+constexpr bool is_digit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
+constexpr bool is_date_time_separator(char c) noexcept { return c == 'T' || c == 't' || c == ' '; }
+
 // --- the fixed part, 19 bytes, eight at a time -------------------------------
 // "YYYY-MM-DDTHH:MM:SS" is checked in three little-endian words: bytes 0-7,
 // 8-15 (only 8, 9 and 10 are used) and 11-18. Only a text whose fixed part
@@ -30,16 +33,18 @@ constexpr uint64_t lanes(std::initializer_list<int> which) noexcept {
 
 constexpr uint64_t ones = 0x0101010101010101;
 
-// Whether every lane in `mask` of `v` holds an ASCII digit. After the xor a
-// digit lane is 0..9; a lane whose high nibble is not 3 fails the first term
-// and one of ':' to '?' fails the second (a carry only adds to a lane).
-constexpr bool all_digits(uint64_t v, uint64_t mask) noexcept {
+// The lanes in `mask` of `v` that do not hold an ASCII digit (nonzero if
+// any). After the xor a digit lane is 0..9; a lane whose high nibble is not
+// 3 shows in the first term, one of ':' to '?' in the second (a carry from a
+// lower lane only adds to a lane, so it never hides a non-digit).
+constexpr uint64_t non_digits(uint64_t v, uint64_t mask) noexcept {
     const uint64_t x = v ^ (ones * '0');
-    return (((x & (ones * 0xF0)) | ((x + ones * 0x06) & (ones * 0xF0))) & mask) == 0;
+    return ((x & (ones * 0xF0)) | ((x + ones * 0x06) & (ones * 0xF0))) & mask;
 }
 
-constexpr bool lanes_equal(uint64_t v, uint64_t mask, char c) noexcept {
-    return (v & mask) == ((ones * static_cast<unsigned char>(c)) & mask);
+// The lanes in `mask` of `v` that differ from `c` (nonzero if any).
+constexpr uint64_t differ(uint64_t v, uint64_t mask, char c) noexcept {
+    return (v ^ (ones * static_cast<unsigned char>(c))) & mask;
 }
 
 // Lane i becomes 10 * digit(i) + digit(i + 1), for digit lanes in `mask`.
@@ -65,9 +70,9 @@ constexpr uint64_t time_colons = lanes({2, 5});
 inline bool fixed_part(const char* p, fixed_fields& f) noexcept {
     const uint64_t a = load8(p), b = load8(p + 8), c = load8(p + 11);
     const char sep = p[10];
-    if (!all_digits(a, date_digits) || !lanes_equal(a, date_dashes, '-') || !all_digits(b, day_digits) ||
-        !all_digits(c, time_digits) || !lanes_equal(c, time_colons, ':') ||
-        !(sep == 'T' || sep == 't' || sep == ' '))
+    if ((non_digits(a, date_digits) | differ(a, date_dashes, '-') | non_digits(b, day_digits) |
+         non_digits(c, time_digits) | differ(c, time_colons, ':')) != 0 ||
+        !is_date_time_separator(sep))
         return false;
     const uint64_t pa = pairs(a, date_digits), pb = pairs(b, day_digits), pc = pairs(c, time_digits);
     f = {lane(pa, 0) * 100 + lane(pa, 2), lane(pa, 5), lane(pb, 0), lane(pc, 0), lane(pc, 3), lane(pc, 6)};
@@ -83,13 +88,14 @@ constexpr uint32_t eight_digits(uint64_t x) noexcept {
     return static_cast<uint32_t>(x);
 }
 
-constexpr bool is_digit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
-constexpr bool is_date_time_separator(char c) noexcept { return c == 'T' || c == 't' || c == ' '; }
 constexpr bool is_zulu(char c) noexcept { return c == 'Z' || c == 'z'; }
 
 constexpr uint32_t pow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
 
 // A reading step: the advanced cursor, or null with the failure in `err`.
+constexpr uint64_t offset_digits = lanes({3, 4, 6, 7});
+constexpr uint64_t offset_colon = lanes({5});
+
 struct reader {
     const char* end;
     read_error err = read_error::none;
@@ -132,16 +138,6 @@ struct reader {
         ++p;
         if (p == end) return fail(read_error::premature_end);
         if (!is_digit(*p)) return fail(read_error::invalid_characters);
-        if (end - p >= 8) {
-            // Up to eight digits at once: count them, zero the lanes after.
-            const uint64_t x = load8(p) ^ (ones * '0');
-            const uint64_t non_digit = ((x & (ones * 0xF0)) | ((x + ones * 0x06) & (ones * 0xF0)));
-            if (non_digit != 0) {
-                const int k = __builtin_ctzll(non_digit) / 8;  // digits read, 1..7
-                nanos = eight_digits(x & ((uint64_t{1} << (8 * k)) - 1)) * 10;
-                return p + k;
-            }
-        }
         uint32_t v = 0;
         int k = 0;
         for (; k < 9 && p != end && is_digit(*p); ++k, ++p) v = v * 10 + static_cast<uint32_t>(*p - '0');
@@ -194,42 +190,104 @@ const char* message(read_error e) noexcept {
     return "";
 }
 
-read_error read(const char* p, const char* end, UtcDateTime& out) noexcept {
-    reader r{end};
-    uint32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, nanos = 0;
-    int32_t offset = 0;
-    fixed_fields f;
-    if (end - p >= 19 && fixed_part(p, f)) [[likely]] {
-        // Well formed: the first field out of range is the failure.
-        year = f.year, month = f.month, day = f.day, hour = f.hour, minute = f.minute, second = f.second;
-        if (month - 1 > 11 || day - 1 > 30 || hour > 23 || minute > 59 || second > 60)
-            return read_error::out_of_range;
-        p += 19;
-    } else {
-        if (!(p = r.digits<4>(p, year)) || !(p = r.expect(p, '-')) || !(p = r.field<2>(p, month, 1, 12)) ||
-            !(p = r.expect(p, '-')) || !(p = r.field<2>(p, day, 1, 31)))
-            return r.err;
-        if (p == end) return read_error::premature_end;
-        if (!is_date_time_separator(*p)) return read_error::invalid_characters;
-        ++p;
-        if (!(p = r.field<2>(p, hour, 0, 23)) || !(p = r.expect(p, ':')) ||
-            !(p = r.field<2>(p, minute, 0, 59)) || !(p = r.expect(p, ':')) || !(p = r.field<2>(p, second, 0, 60)))
-            return r.err;
-    }
-    if (p != end && *p == '.' && !(p = r.fraction(p, nanos))) return r.err;
-    if (!(p = r.offset(p, offset))) return r.err;
-    if (p != end) return read_error::trailing_input;
-    if (day > cal::days_in_month(year, month)) return read_error::out_of_range;
+namespace {
 
+struct parsed {
+    uint32_t year, month, day, hour, minute, second, nanos;
+    int32_t offset;
+};
+
+// Not a failure: the common path leaves the text to the exact one.
+constexpr auto declined = static_cast<read_error>(0xFF);
+
+// Byte by byte, every check in reading order: this path alone decides which
+// failure a malformed text reports.
+[[gnu::noinline]] read_error read_exact(const char* p, const char* end, parsed& f) noexcept {
+    reader r{end};
+    f.nanos = 0;
+    if (!(p = r.digits<4>(p, f.year)) || !(p = r.expect(p, '-')) || !(p = r.field<2>(p, f.month, 1, 12)) ||
+        !(p = r.expect(p, '-')) || !(p = r.field<2>(p, f.day, 1, 31)))
+        return r.err;
+    if (p == end) return read_error::premature_end;
+    if (!is_date_time_separator(*p)) return read_error::invalid_characters;
+    ++p;
+    if (!(p = r.field<2>(p, f.hour, 0, 23)) || !(p = r.expect(p, ':')) || !(p = r.field<2>(p, f.minute, 0, 59)) ||
+        !(p = r.expect(p, ':')) || !(p = r.field<2>(p, f.second, 0, 60)))
+        return r.err;
+    if (p != end && *p == '.' && !(p = r.fraction(p, f.nanos))) return r.err;
+    if (!(p = r.offset(p, f.offset))) return r.err;
+    if (p != end) return read_error::trailing_input;
+    return read_error::none;
+}
+
+// The shapes nearly every text has: the fixed part well formed, an optional
+// fraction, and "Z" or "+HH:MM" closing the text. Anything else is declined.
+inline read_error read_common(const char* p, const char* end, parsed& f) noexcept {
+    fixed_fields x;
+    if (!fixed_part(p, x)) return declined;
+    // Well formed: the first field out of range is the failure.
+    if (x.month - 1 > 11 || x.day - 1 > 30 || x.hour > 23 || x.minute > 59 || x.second > 60)
+        return read_error::out_of_range;
+    f = {x.year, x.month, x.day, x.hour, x.minute, x.second, 0, 0};
+    const char* q = p + 19;
+    if (*q == '.') {
+        ++q;
+        if (end - q >= 8) {
+            const uint64_t word = load8(q);
+            const uint64_t digits = word ^ (ones * '0');
+            const uint64_t stop = non_digits(word, ~uint64_t{0});
+            if (stop != 0) {
+                const int k = __builtin_ctzll(stop) / 8;  // digits in the word
+                if (k == 0) return declined;
+                f.nanos = eight_digits(digits & ((uint64_t{1} << (8 * k)) - 1)) * 10;
+                q += k;
+            } else {
+                // Eight digits; a ninth counts, any further ones are skipped.
+                f.nanos = eight_digits(digits) * 10;
+                q += 8;
+                if (q != end && is_digit(*q)) f.nanos += static_cast<uint32_t>(*q++ - '0');
+                while (q != end && is_digit(*q)) ++q;
+            }
+        } else {
+            int k = 0;
+            uint32_t v = 0;
+            for (; q != end && is_digit(*q); ++q, ++k) v = v * 10 + static_cast<uint32_t>(*q - '0');
+            if (k == 0) return declined;
+            f.nanos = v * pow10[9 - k];
+        }
+    }
+    const auto tail = end - q;
+    if (tail == 1 && is_zulu(*q)) return read_error::none;
+    if (tail != 6 || (*q != '+' && *q != '-')) return declined;
+    // "+HH:MM" as the last six bytes of one word.
+    const uint64_t w = load8(end - 8);
+    if ((non_digits(w, offset_digits) | differ(w, offset_colon, ':')) != 0 || q[4] > '5') return declined;
+    const uint64_t pw = pairs(w, offset_digits);
+    const auto magnitude = static_cast<int32_t>(lane(pw, 3) * 3600 + lane(pw, 6) * 60);
+    if (magnitude > 86340) return read_error::out_of_range;
+    f.offset = *q == '-' ? -magnitude : magnitude;
+    return read_error::none;
+}
+
+}  // namespace
+
+read_error read(const char* p, const char* end, UtcDateTime& out) noexcept {
+    parsed f;
+    read_error err = end - p >= 20 ? read_common(p, end, f) : declined;
+    if (err == declined) err = read_exact(p, end, f);
+    if (err != read_error::none) return err;
+    // The calendar check comes after the whole text is read.
+    if (f.day > cal::days_in_month(f.year, f.month)) return read_error::out_of_range;
+    uint32_t second = f.second, nanos = f.nanos;
     if (second == 60) {
         second = 59;
         nanos += nanos_per_second;
     }
-    int64_t secs = int64_t{hour} * 3600 + minute * 60 + second - offset;
-    cal::civil date{static_cast<int32_t>(year), static_cast<uint8_t>(month), static_cast<uint8_t>(day)};
-    if (secs < 0 || secs >= seconds_per_day) {
+    int64_t secs = int64_t{f.hour} * 3600 + f.minute * 60 + second - f.offset;
+    cal::civil date{static_cast<int32_t>(f.year), static_cast<uint8_t>(f.month), static_cast<uint8_t>(f.day)};
+    if (secs < 0 || secs >= seconds_per_day) [[unlikely]] {
         // The offset is under a day, so at most one day is carried.
-        const int64_t days = cal::days_from_civil(year, month, day) + (secs < 0 ? -1 : 1);
+        const int64_t days = cal::days_from_civil(f.year, f.month, f.day) + (secs < 0 ? -1 : 1);
         secs += secs < 0 ? seconds_per_day : -int64_t{seconds_per_day};
         date = cal::civil_from_days(days);
     }
