@@ -25,7 +25,7 @@ function(zenti_configure target)
   target_include_directories(${target} PRIVATE ${ZENTI_ROOT}/src)
   # Fault reports name sources by their place in the project, and no build
   # machine's path ends up in the binary.
-  target_compile_options(${target} PRIVATE -Wall -Wextra -fno-semantic-interposition
+  target_compile_options(${target} PRIVATE -Wall -Wextra -fno-semantic-interposition -fno-plt
                          -ffile-prefix-map=${ZENTI_ROOT}/=)
   if(ZENTI_WERROR)
     target_compile_options(${target} PRIVATE -Werror)

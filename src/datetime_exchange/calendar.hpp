@@ -35,17 +35,27 @@ struct civil {
     friend constexpr bool operator==(const civil&, const civil&) = default;
 };
 
+// Days from 1970-01-01 to a date, by Euclidean affine functions (Neri and
+// Schneider): multiplications and shifts only. The days are first moved by
+// `shift` 400-year eras so that every count in the calendar's range is
+// positive and every intermediate fits 32 bits.
 constexpr civil civil_from_days(int64_t z) noexcept {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);                // [0, 146096]
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // [0, 399]
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);            // [0, 365]
-    const unsigned mp = (5 * doy + 2) / 153;                                 // [0, 11]
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;                         // [1, 31]
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;                            // [1, 12]
-    const int64_t y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
-    return {static_cast<int32_t>(y), static_cast<uint8_t>(m), static_cast<uint8_t>(d)};
+    constexpr uint32_t eras = 700;                           // 700 * 400 years
+    constexpr uint32_t shift = 719468 + 146097 * eras;       // 1970-01-01 to 0000-03-01, plus the eras
+    const auto n = static_cast<uint32_t>(z + shift);         // [6522076, 198013604] in range
+    const uint32_t n1 = 4 * n + 3;                           // < 2^30
+    const uint32_t century = n1 / 146097;
+    const uint32_t day_of_century = n1 % 146097 / 4;         // [0, 36524]
+    const uint32_t n2 = 4 * day_of_century + 3;
+    const uint64_t p2 = uint64_t{2939745} * n2;
+    const auto year_of_century = static_cast<uint32_t>(p2 >> 32);                  // [0, 99]
+    const uint32_t day_of_year = static_cast<uint32_t>(p2 & 0xFFFFFFFF) / 2939745 / 4;  // [0, 365], from March
+    const uint32_t n3 = 2141 * day_of_year + 197913;
+    const uint32_t month = n3 >> 16;                         // [3, 14]
+    const uint32_t day = (n3 & 0xFFFF) / 2141;               // [0, 30]
+    const uint32_t january_on = day_of_year >= 306;          // January and February count to the next year
+    const auto year = static_cast<int32_t>(100 * century + year_of_century - 400 * eras + january_on);
+    return {year, static_cast<uint8_t>(january_on ? month - 12 : month), static_cast<uint8_t>(day + 1)};
 }
 
 inline constexpr int64_t min_days = days_from_civil(min_year, 1, 1);

@@ -12,6 +12,7 @@ namespace zenti {
 namespace {
 
 std::atomic<PyDateTime_CAPI*> api_table{nullptr};
+detail::datetime_maker maker;
 
 [[gnu::cold, gnu::noinline]] PyDateTime_CAPI* import_api() {
     auto* imported = static_cast<PyDateTime_CAPI*>(PyCapsule_Import(PyDateTime_CAPSULE_NAME, 0));
@@ -21,6 +22,8 @@ std::atomic<PyDateTime_CAPI*> api_table{nullptr};
     PyDateTime_CAPI* expected = nullptr;
     if (!api_table.compare_exchange_strong(expected, imported, std::memory_order_acq_rel)) return expected;
     PyDateTimeAPI = imported;  // the header's own static, kept in step
+    maker = {imported->DateTime_FromDateAndTimeAndFold, imported->TimeZone_UTC, imported->DateTimeType};
+    detail::datetime_table.store(&maker, std::memory_order_release);
     return imported;
 }
 
@@ -87,19 +90,20 @@ UtcDateTime py_to_utc(PyObject* obj, const char* param) {
             static_cast<uint32_t>(nanos)};
 }
 
-PyObject* utc_to_py(const UtcDateTime& v) {
-    PyDateTime_CAPI* const table = api();
-    PyObject* out = table->DateTime_FromDateAndTimeAndFold(
-        v.date.year, v.date.month, v.date.day, static_cast<int>(v.hour()), static_cast<int>(v.minute()),
-        static_cast<int>(v.second()), static_cast<int>(v.fraction() / 1000), table->TimeZone_UTC, 0,
-        table->DateTimeType);
-    if (out == nullptr) [[unlikely]]
-        throw_python_error();
-    if (v.is_leap_second()) [[unlikely]] {
-        // The conversion stands even when a filter turns the warning into an error.
-        if (PyErr_WarnEx(PyExc_UserWarning, leap_warning, 0) < 0) PyErr_WriteUnraisable(out);
-    }
-    return out;
+namespace detail {
+
+std::atomic<const datetime_maker*> datetime_table{nullptr};
+
+const datetime_maker& import_datetime_table() {
+    import_api();
+    return *datetime_table.load(std::memory_order_acquire);
 }
+
+void warn_leap_second(PyObject* made) noexcept {
+    // The conversion stands even when a filter turns the warning into an error.
+    if (PyErr_WarnEx(PyExc_UserWarning, leap_warning, 0) < 0) PyErr_WriteUnraisable(made);
+}
+
+}  // namespace detail
 
 }  // namespace zenti

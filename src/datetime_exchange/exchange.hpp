@@ -1,8 +1,10 @@
 // The only conversions between UtcDateTime and Python datetimes.
 #pragma once
 
-#include "call/ref.hpp"
+#include "call/errors.hpp"
 #include "datetime_exchange/utc_datetime.hpp"
+
+#include <atomic>
 
 namespace zenti {
 
@@ -10,8 +12,39 @@ namespace zenti {
 // Errors are labelled with the parameter name `param`.
 UtcDateTime py_to_utc(PyObject* obj, const char* param);
 
+namespace detail {
+// What utc_to_py needs of the interpreter's datetime C API table, taken from
+// it once (exchange.cpp, the one file that sees <datetime.h>), so that the
+// conversion can be inlined where it is used.
+struct datetime_maker {
+    PyObject* (*construct)(int, int, int, int, int, int, int, PyObject*, int, PyTypeObject*);
+    PyObject* utc;         // datetime.timezone.utc
+    PyTypeObject* type;    // datetime.datetime
+};
+extern std::atomic<const datetime_maker*> datetime_table;
+[[gnu::cold]] const datetime_maker& import_datetime_table();
+[[gnu::cold]] void warn_leap_second(PyObject* made) noexcept;
+
+inline const datetime_maker& datetime_api() {
+    const datetime_maker* m = datetime_table.load(std::memory_order_acquire);
+    if (m != nullptr) [[likely]]
+        return *m;
+    return import_datetime_table();
+}
+}  // namespace detail
+
 // A new datetime.datetime with tzinfo datetime.timezone.utc and fold 0;
 // digits below the microsecond are truncated.
-PyObject* utc_to_py(const UtcDateTime& v);
+inline PyObject* utc_to_py(const UtcDateTime& v) {
+    const detail::datetime_maker& api = detail::datetime_api();
+    PyObject* out = api.construct(v.date.year, v.date.month, v.date.day, static_cast<int>(v.hour()),
+                                  static_cast<int>(v.minute()), static_cast<int>(v.second()),
+                                  static_cast<int>(v.fraction() / 1000), api.utc, 0, api.type);
+    if (out == nullptr) [[unlikely]]
+        throw_python_error();
+    if (v.is_leap_second()) [[unlikely]]
+        detail::warn_leap_second(out);
+    return out;
+}
 
 }  // namespace zenti

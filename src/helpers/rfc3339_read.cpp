@@ -67,13 +67,16 @@ constexpr uint64_t time_colons = lanes({2, 5});
 
 // The fixed part of a well-formed text, without range checks; false when it
 // is not well formed (the caller then reads it byte by byte).
-inline bool fixed_part(const char* p, fixed_fields& f) noexcept {
+inline bool well_formed(const char* p) noexcept {
     const uint64_t a = load8(p), b = load8(p + 8), c = load8(p + 11);
-    const char sep = p[10];
-    if ((non_digits(a, date_digits) | differ(a, date_dashes, '-') | non_digits(b, day_digits) |
-         non_digits(c, time_digits) | differ(c, time_colons, ':')) != 0 ||
-        !is_date_time_separator(sep))
-        return false;
+    return (non_digits(a, date_digits) | differ(a, date_dashes, '-') | non_digits(b, day_digits) |
+            non_digits(c, time_digits) | differ(c, time_colons, ':')) == 0 &&
+           is_date_time_separator(p[10]);
+}
+
+inline bool fixed_part(const char* p, fixed_fields& f) noexcept {
+    if (!well_formed(p)) return false;
+    const uint64_t a = load8(p), b = load8(p + 8), c = load8(p + 11);
     const uint64_t pa = pairs(a, date_digits), pb = pairs(b, day_digits), pc = pairs(c, time_digits);
     f = {lane(pa, 0) * 100 + lane(pa, 2), lane(pa, 5), lane(pb, 0), lane(pc, 0), lane(pc, 3), lane(pc, 6)};
     return true;
@@ -226,7 +229,8 @@ inline read_error read_common(const char* p, const char* end, parsed& f) noexcep
     fixed_fields x;
     if (!fixed_part(p, x)) return declined;
     // Well formed: the first field out of range is the failure.
-    if (x.month - 1 > 11 || x.day - 1 > 30 || x.hour > 23 || x.minute > 59 || x.second > 60)
+    // One branch for all five ranges (none of them fails in practice).
+    if ((x.month - 1 > 11) | (x.day - 1 > 30) | (x.hour > 23) | (x.minute > 59) | (x.second > 60))
         return read_error::out_of_range;
     f = {x.year, x.month, x.day, x.hour, x.minute, x.second, 0, 0};
     const char* q = p + 19;

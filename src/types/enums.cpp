@@ -24,8 +24,17 @@ uint8_t value_of(PyObject* self) noexcept { return reinterpret_cast<enum_object*
 template <class_id Id>
 PyObject* enum_repr(PyObject* self) noexcept;
 
+// The ints 0 to 11 are the interpreter's shared small ints: taken once, then
+// handed out with a new reference each time.
+PyObject* member_ints[12] = {};
+
 PyObject* enum_int(PyObject* self) noexcept {
-    return entry([&] { return new_value(PyLong_FromLong(value_of(self))); });
+    return entry([&] {
+        PyObject*& cached = member_ints[value_of(self)];
+        if (cached == nullptr) [[unlikely]]
+            cached = new_value(PyLong_FromLong(value_of(self)));
+        return Py_NewRef(cached);
+    });
 }
 
 // An int that fits a machine word, read without a call where it can be.
@@ -39,7 +48,7 @@ inline bool small_int(PyObject* o, long long& v) noexcept {
 
 // == and != against a member of the same class or an integer; declines
 // everything else, and never raises.
-PyObject* enum_richcompare(PyObject* self, PyObject* other, int op) noexcept {
+PyObject* enum_richcompare_any(PyObject* self, PyObject* other, int op) noexcept {
     return entry([&] {
         if (op < Py_LT || op > Py_GE) return Py_NewRef(Py_NotImplemented);
         long long v;
@@ -56,6 +65,16 @@ PyObject* enum_richcompare(PyObject* self, PyObject* other, int op) noexcept {
         const bool equal = v == value_of(self);
         return Py_NewRef(equal == (op == Py_EQ) ? Py_True : Py_False);
     });
+}
+
+// Two members of one class, the commonest case, without the general path.
+PyObject* enum_richcompare(PyObject* self, PyObject* other, int op) noexcept {
+    if (Py_IS_TYPE(other, Py_TYPE(self)) && (op == Py_EQ || op == Py_NE)) [[likely]] {
+        detail::entry_scope scope;
+        const bool equal = value_of(self) == value_of(other);
+        return Py_NewRef(equal == (op == Py_EQ) ? Py_True : Py_False);
+    }
+    return enum_richcompare_any(self, other, op);
 }
 
 PyObject* make_member(class_id id, int index) { return new_member(id, static_cast<uint8_t>(index)); }
