@@ -115,7 +115,7 @@ def jobs(floor: Any, zt_candle: Any) -> list[Job]:
         peers += optional_peer("orjson", lambda m, d=d: call("orjson", lambda x: m.dumps(x)[1:-1].decode(), d))
         peers += optional_peer("pendulum", lambda m, d=d: call("pendulum", lambda x: m.instance(x).isoformat(), d))
         peers += optional_peer("whenever", lambda m, d=d: call(
-            "whenever", lambda x: m.OffsetDateTime.from_py_datetime(x).format_iso(), d))
+            "whenever", lambda x: m.OffsetDateTime(x).format_iso(), d))
         out.append(Job(f"date_to_str: {label}", call("zenti", zenti.date_to_str, d),
                        call("floor", floor.date_to_str, d), peers, zenti.date_to_str(d)))
         peers = [call("replace(hour=0, ...)", lambda x: x.replace(hour=0, minute=0, second=0, microsecond=0), d)]

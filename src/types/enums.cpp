@@ -67,12 +67,14 @@ PyObject* enum_richcompare_any(PyObject* self, PyObject* other, int op) noexcept
     });
 }
 
-// Two members of one class, the commonest case, without the general path.
+// == and != with a member of the same class or a small exact int, the
+// common cases, without the general path. Neither can fail.
 PyObject* enum_richcompare(PyObject* self, PyObject* other, int op) noexcept {
-    if (Py_IS_TYPE(other, Py_TYPE(self)) && (op == Py_EQ || op == Py_NE)) [[likely]] {
+    long long v;
+    if ((op == Py_EQ || op == Py_NE) &&
+        (Py_IS_TYPE(other, Py_TYPE(self)) ? (v = value_of(other), true) : small_int(other, v))) [[likely]] {
         detail::entry_scope scope;
-        const bool equal = value_of(self) == value_of(other);
-        return Py_NewRef(equal == (op == Py_EQ) ? Py_True : Py_False);
+        return Py_NewRef((v == value_of(self)) == (op == Py_EQ) ? Py_True : Py_False);
     }
     return enum_richcompare_any(self, other, op);
 }
