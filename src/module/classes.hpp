@@ -1,7 +1,7 @@
 // The eleven classes: their records, lookup, no-constructor and release.
 #pragma once
 
-#include "call/errors.hpp"
+#include "call/entry.hpp"
 
 #include <atomic>
 
@@ -57,10 +57,12 @@ PyObject* no_constructor(PyTypeObject* type, PyObject* args, PyObject* kwargs) n
 // instance, then drops the instance's reference to its class.
 template <void (*ReleaseFields)(PyObject*) noexcept>
 void release_instance(PyObject* self) noexcept {
-    PyTypeObject* type = Py_TYPE(self);
-    ReleaseFields(self);
-    type->tp_free(self);
-    ref drop = ref::steal(reinterpret_cast<PyObject*>(type));
+    entry_void([self] {
+        PyTypeObject* type = Py_TYPE(self);
+        ReleaseFields(self);
+        type->tp_free(self);
+        ref drop = ref::steal(reinterpret_cast<PyObject*>(type));
+    });
 }
 
 inline void owns_nothing(PyObject*) noexcept {}
