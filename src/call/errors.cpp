@@ -18,16 +18,16 @@ std::string utf8_of(PyObject* s) {
     return std::string(data, static_cast<size_t>(size));
 }
 
-// The message of an InternalFault that came back through Python.
-std::string fault_message_of(PyObject* value) noexcept {
-    PyObject* s = PyObject_Str(value);
+// The UTF-8 text of a str (a new reference, or null), or `fallback` when
+// there is none; a failure is cleared.
+std::string text_or(ref s, const char* fallback) {
     Py_ssize_t size = 0;
-    const char* data = s ? PyUnicode_AsUTF8AndSize(s, &size) : nullptr;
-    std::string out = data ? std::string(data, static_cast<size_t>(size))
-                           : std::string("<the message of the internal fault could not be read>");
-    ref owned = ref::steal(s);
-    PyErr_Clear();
-    return out;
+    const char* data = s ? PyUnicode_AsUTF8AndSize(s.ptr(), &size) : nullptr;
+    if (data == nullptr) {
+        PyErr_Clear();
+        return fallback;
+    }
+    return std::string(data, static_cast<size_t>(size));
 }
 
 }  // namespace
@@ -49,7 +49,8 @@ python_error take_pending() {
         ref keep = ref::borrow(value);
         PyErr_Restore(type, value, tb);
         PyErr_PrintEx(0);
-        throw internal_fault{fault_message_of(keep.ptr())};
+        throw internal_fault{text_or(ref::steal(PyObject_Str(keep.ptr())),
+                                     "<the message of the internal fault could not be read>")};
     }
     return python_error(ref::steal(type), ref::steal(value), ref::steal(tb));
 }
@@ -75,10 +76,8 @@ __attribute__((noinline)) module_error::module_error(const char* message) : text
 }
 
 void module_error::raise() const noexcept {
-    PyObject* s = PyUnicode_FromStringAndSize(text_.data(), static_cast<Py_ssize_t>(text_.size()));
-    if (s == nullptr) return;  // MemoryError stays set
-    PyErr_SetObject(PyExc_RuntimeError, s);
-    ref owned = ref::steal(s);
+    ref s = ref::steal(PyUnicode_FromStringAndSize(text_.data(), static_cast<Py_ssize_t>(text_.size())));
+    if (s) PyErr_SetObject(PyExc_RuntimeError, s.ptr());  // else the MemoryError stays set
 }
 
 __attribute__((noinline)) void throw_module_error(const char* message) { throw module_error(message); }
@@ -98,17 +97,9 @@ void throw_labelled(const char* param) {
     throw labelled;
 }
 
-void set_conversion_error(PyObject* obj, const char* target) noexcept {
-    ref qualname = ref::steal(PyType_GetQualName(Py_TYPE(obj)));
-    Py_ssize_t size = 0;
-    const char* name = qualname ? PyUnicode_AsUTF8AndSize(qualname.ptr(), &size) : nullptr;
-    if (name == nullptr) {
-        PyErr_Clear();
-        name = "<failed to extract type name>";
-        size = static_cast<Py_ssize_t>(std::char_traits<char>::length(name));
-    }
+void set_conversion_error(PyObject* obj, const char* target) {
     std::string text = "'";
-    text.append(name, static_cast<size_t>(size));
+    text += text_or(ref::steal(PyType_GetQualName(Py_TYPE(obj))), "<failed to extract type name>");
     text += "' object cannot be converted to '";
     text += target;
     text += '\'';
@@ -122,15 +113,7 @@ std::string describe_pending_error() {
     PyErr_NormalizeException(&type, &value, &tb);
     ref t = ref::steal(type), v = ref::steal(value), b = ref::steal(tb);
     auto repr = [](PyObject* o) -> std::string {
-        if (o == nullptr) return "None";
-        ref r = ref::steal(PyObject_Repr(o));
-        Py_ssize_t size = 0;
-        const char* data = r ? PyUnicode_AsUTF8AndSize(r.ptr(), &size) : nullptr;
-        if (data == nullptr) {
-            PyErr_Clear();
-            return "<repr failed>";
-        }
-        return std::string(data, static_cast<size_t>(size));
+        return o ? text_or(ref::steal(PyObject_Repr(o)), "<repr failed>") : "None";
     };
     std::string out = repr(t.ptr());
     out += ": ";

@@ -78,7 +78,7 @@ python_error make_error(PyObject* type, const std::string& text);
     std::source_location where = std::source_location::current());
 
 // Sets the TypeError for an object that is not of the kind `target` names.
-[[gnu::cold]] void set_conversion_error(PyObject* obj, const char* target) noexcept;
+[[gnu::cold]] void set_conversion_error(PyObject* obj, const char* target);
 
 // Describes the pending Python error (and clears it), for fault messages.
 [[gnu::cold]] std::string describe_pending_error();
