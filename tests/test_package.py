@@ -27,6 +27,15 @@ def test_typed_example_passes_strict_checking():
     assert done.returncode == 0, done.stdout + done.stderr
 
 
+def test_installed_metadata():
+    import importlib.metadata
+
+    assert importlib.metadata.version("zenti") == "0.1.0"
+    module, stub = sorted(str(f) for f in importlib.metadata.files("zenti") if ".dist-info" not in str(f))
+    assert module.startswith("zenti.cpython-311") and module.endswith(".so")
+    assert stub == "zenti.pyi"
+
+
 def test_help_reads_well():
     text = pydoc.render_doc(zenti.str_to_date, renderer=pydoc.plaintext)
     assert "str_to_date(s)" in text and "字符串转日期" in text
