@@ -11,17 +11,16 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 namespace zenti {
 namespace {
 
-const char* env(const char* name) noexcept { return std::getenv(name); }
-
 bool switched_on(const char* value) noexcept { return value != nullptr && std::strcmp(value, "0") != 0; }
 
 trace_settings read_settings() noexcept {
-    const char* general = env(trace_variable);
-    const char* errors = env(error_trace_variable);
+    const char* general = std::getenv(trace_variable);
+    const char* errors = std::getenv(error_trace_variable);
     trace_settings s{};
     s.capture_errors = errors != nullptr ? switched_on(errors) : switched_on(general);
     if (!switched_on(general))
