@@ -37,30 +37,38 @@ inline result read(const std::string& s) {
         ++i;
         return read_error::none;
     };
-    long year, month, day, hour, minute, second, nanos = 0, off_h, off_m;
-    read_error e;
-#define STEP(x) \
-    if ((e = (x)) != read_error::none) return {e, {}}
-#define RANGE(v, lo, hi) \
-    if ((v) < (lo) || (v) > (hi)) return {read_error::out_of_range, {}}
-    STEP(number(4, year));
-    STEP(literal('-'));
-    STEP(number(2, month));
-    RANGE(month, 1, 12);
-    STEP(literal('-'));
-    STEP(number(2, day));
-    RANGE(day, 1, 31);
-    if (i >= s.size()) return {read_error::premature_end, {}};
-    if (s[i] != 'T' && s[i] != 't' && s[i] != ' ') return {read_error::invalid_characters, {}};
-    ++i;
-    STEP(number(2, hour));
-    RANGE(hour, 0, 23);
-    STEP(literal(':'));
-    STEP(number(2, minute));
-    RANGE(minute, 0, 59);
-    STEP(literal(':'));
-    STEP(number(2, second));
-    RANGE(second, 0, 60);
+    // The fixed part as a list of steps: a number (width, range), a literal,
+    // or the date-time separator.
+    struct step {
+        char kind;  // 'n', 'l' or 's'
+        size_t width;
+        long lo, hi;
+        char literal;
+    };
+    const step steps[] = {{'n', 4, 0, 9999, 0}, {'l', 0, 0, 0, '-'}, {'n', 2, 1, 12, 0}, {'l', 0, 0, 0, '-'},
+                          {'n', 2, 1, 31, 0},   {'s', 0, 0, 0, 0},   {'n', 2, 0, 23, 0}, {'l', 0, 0, 0, ':'},
+                          {'n', 2, 0, 59, 0},   {'l', 0, 0, 0, ':'}, {'n', 2, 0, 60, 0}};
+    long fields[6];
+    size_t field = 0;
+    for (const step& st : steps) {
+        read_error e = read_error::none;
+        if (st.kind == 'n') {
+            e = number(st.width, fields[field]);
+            if (e == read_error::none && (fields[field] < st.lo || fields[field] > st.hi)) e = read_error::out_of_range;
+            ++field;
+        } else if (st.kind == 'l') {
+            e = literal(st.literal);
+        } else if (i >= s.size()) {
+            e = read_error::premature_end;
+        } else if (s[i] != 'T' && s[i] != 't' && s[i] != ' ') {
+            e = read_error::invalid_characters;
+        } else {
+            ++i;
+        }
+        if (e != read_error::none) return {e, {}};
+    }
+    const long year = fields[0], month = fields[1], day = fields[2], hour = fields[3], minute = fields[4];
+    long second = fields[5], nanos = 0, off_h = 0, off_m = 0;
     if (i < s.size() && s[i] == '.') {
         ++i;
         if (i >= s.size()) return {read_error::premature_end, {}};
@@ -80,8 +88,9 @@ inline result read(const std::string& s) {
         else if (s[i] == '-') sign = -1, i += 1;
         else if (s.compare(i, 3, "\xE2\x88\x92") == 0) sign = -1, i += 3;
         else return {read_error::invalid_characters, {}};
-        STEP(number(2, off_h));
-        STEP(literal(':'));
+        read_error e = number(2, off_h);
+        if (e == read_error::none) e = literal(':');
+        if (e != read_error::none) return {e, {}};
         if (s.size() - i < 2) return {read_error::premature_end, {}};
         if (!digit(s[i]) || !digit(s[i + 1])) return {read_error::invalid_characters, {}};
         off_m = (s[i] - '0') * 10 + (s[i + 1] - '0');
@@ -94,8 +103,6 @@ inline result read(const std::string& s) {
     const bool leap_year = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
     const int lengths[] = {31, leap_year ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (day > lengths[month - 1]) return {read_error::out_of_range, {}};
-#undef STEP
-#undef RANGE
     long leap = 0;
     if (second == 60) second = 59, leap = 1000000000;
     // Seconds since the epoch, then back to a date by the calendar.
