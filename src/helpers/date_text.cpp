@@ -33,11 +33,11 @@ PyObject* str_to_date(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
         } else if ((text = PyUnicode_AsUTF8AndSize(a[0], &size)) == nullptr) [[unlikely]] {
             throw_python_error();
         }
-        UtcDateTime v;
-        const rfc3339::read_error err = rfc3339::read(text, text + size, v);
+        rfc3339::utc_fields v;
+        const rfc3339::read_error err = rfc3339::read_fields(text, text + size, v);
         if (err != rfc3339::read_error::none) [[unlikely]]
             throw_module_error(rfc3339::message(err));
-        return utc_to_py(v);
+        return utc_to_py(v.date, v.hour, v.minute, v.second, v.nanos);
     });
 }
 

@@ -22,6 +22,15 @@ const char* message(read_error e) noexcept;
 // is left as it was.
 read_error read(const char* p, const char* end, UtcDateTime& out) noexcept;
 
+// The same reading, broken down the way a datetime is built (a leap second
+// is second 59 with nanos from 10^9 on), which spares the caller dividing
+// `secs` again.
+struct utc_fields {
+    cal::civil date;
+    uint32_t hour, minute, second, nanos;
+};
+read_error read_fields(const char* p, const char* end, utc_fields& out) noexcept;
+
 // Longest text the writer makes: a nine-digit fraction.
 inline constexpr std::size_t max_length = 35;
 

@@ -275,7 +275,7 @@ inline read_error read_common(const char* p, const char* end, parsed& f) noexcep
 
 }  // namespace
 
-read_error read(const char* p, const char* end, UtcDateTime& out) noexcept {
+read_error read_fields(const char* p, const char* end, utc_fields& out) noexcept {
     parsed f;
     read_error err = end - p >= 20 ? read_common(p, end, f) : declined;
     if (err == declined) err = read_exact(p, end, f);
@@ -287,16 +287,28 @@ read_error read(const char* p, const char* end, UtcDateTime& out) noexcept {
         second = 59;
         nanos += nanos_per_second;
     }
-    int64_t secs = int64_t{f.hour} * 3600 + f.minute * 60 + second - f.offset;
     cal::civil date{static_cast<int32_t>(f.year), static_cast<uint8_t>(f.month), static_cast<uint8_t>(f.day)};
+    if (f.offset == 0) {
+        out = {date, f.hour, f.minute, second, nanos};
+        return read_error::none;
+    }
+    int64_t secs = int64_t{f.hour} * 3600 + f.minute * 60 + second - f.offset;
     if (secs < 0 || secs >= seconds_per_day) [[unlikely]] {
         // The offset is under a day, so at most one day is carried.
         const int64_t days = cal::days_from_civil(f.year, f.month, f.day) + (secs < 0 ? -1 : 1);
         secs += secs < 0 ? seconds_per_day : -int64_t{seconds_per_day};
         date = cal::civil_from_days(days);
     }
-    out = {date, static_cast<uint32_t>(secs), nanos};
+    const auto s32 = static_cast<uint32_t>(secs);
+    out = {date, s32 / 3600, s32 / 60 % 60, s32 % 60, nanos};
     return read_error::none;
+}
+
+read_error read(const char* p, const char* end, UtcDateTime& out) noexcept {
+    utc_fields f;
+    const read_error err = read_fields(p, end, f);
+    if (err == read_error::none) out = {f.date, f.hour * 3600 + f.minute * 60 + f.second, f.nanos};
+    return err;
 }
 
 }  // namespace zenti::rfc3339
