@@ -58,7 +58,7 @@ constexpr const char* leap_warning = "ignored leap-second, `datetime` does not s
 
 }  // namespace
 
-UtcDateTime py_to_utc(PyObject* obj, const char* param) {
+UtcParts py_to_utc_parts(PyObject* obj, const char* param) {
     PyDateTime_CAPI* const table = api();
     if (!PyObject_TypeCheck(obj, table->DateTimeType)) [[unlikely]]
         refuse_type(obj, param);
@@ -86,7 +86,9 @@ UtcDateTime py_to_utc(PyObject* obj, const char* param) {
         (nanos >= nanos_per_second && (second != 59 || nanos >= 2 * int64_t{nanos_per_second}))) [[unlikely]]
         refuse(PyExc_ValueError, "invalid or out-of-range time", param);
     return {{year, static_cast<uint8_t>(month), static_cast<uint8_t>(day)},
-            static_cast<uint32_t>(hour * 3600 + minute * 60 + second),
+            static_cast<uint32_t>(hour),
+            static_cast<uint32_t>(minute),
+            static_cast<uint32_t>(second),
             static_cast<uint32_t>(nanos)};
 }
 

@@ -10,7 +10,9 @@ namespace zenti {
 
 // An aware datetime whose tzinfo equals datetime.timezone.utc, read as UTC.
 // Errors are labelled with the parameter name `param`.
-UtcDateTime py_to_utc(PyObject* obj, const char* param);
+UtcParts py_to_utc_parts(PyObject* obj, const char* param);
+
+inline UtcDateTime py_to_utc(PyObject* obj, const char* param) { return py_to_utc_parts(obj, param).instant(); }
 
 namespace detail {
 // What utc_to_py needs of the interpreter's datetime C API table, taken from
@@ -34,25 +36,19 @@ inline const datetime_maker& datetime_api() {
 }  // namespace detail
 
 // A new datetime.datetime with tzinfo datetime.timezone.utc and fold 0;
-// digits below the microsecond are truncated. `nanos` is in the leap form of
-// UtcDateTime (from 10^9 on, a leap second).
-inline PyObject* utc_to_py(const cal::civil& date, uint32_t hour, uint32_t minute, uint32_t second,
-                           uint32_t nanos) {
+// digits below the microsecond are truncated.
+inline PyObject* utc_to_py(const UtcParts& v) {
     const detail::datetime_maker& api = detail::datetime_api();
-    const bool leap = nanos >= nanos_per_second;
-    PyObject* out = api.construct(date.year, date.month, date.day, static_cast<int>(hour), static_cast<int>(minute),
-                                  static_cast<int>(second),
-                                  static_cast<int>((leap ? nanos - nanos_per_second : nanos) / 1000), api.utc, 0,
-                                  api.type);
+    PyObject* out = api.construct(v.date.year, v.date.month, v.date.day, static_cast<int>(v.hour),
+                                  static_cast<int>(v.minute), static_cast<int>(v.second),
+                                  static_cast<int>(v.fraction() / 1000), api.utc, 0, api.type);
     if (out == nullptr) [[unlikely]]
         throw_python_error();
-    if (leap) [[unlikely]]
+    if (v.is_leap_second()) [[unlikely]]
         detail::warn_leap_second(out);
     return out;
 }
 
-inline PyObject* utc_to_py(const UtcDateTime& v) {
-    return utc_to_py(v.date, v.hour(), v.minute(), v.second(), v.nanos);
-}
+inline PyObject* utc_to_py(const UtcDateTime& v) { return utc_to_py(UtcParts::of(v)); }
 
 }  // namespace zenti

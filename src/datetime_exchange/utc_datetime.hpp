@@ -45,7 +45,23 @@ struct UtcDateTime {
     friend constexpr bool operator==(const UtcDateTime&, const UtcDateTime&) = default;
 };
 
+// The same instant broken down the way a datetime is built and a text is
+// written: hour, minute and second of the day (second at most 59; a leap
+// second keeps nanos from 10^9 on, as UtcDateTime does).
+struct UtcParts {
+    cal::civil date;
+    uint32_t hour, minute, second, nanos;
+
+    static constexpr UtcParts of(const UtcDateTime& v) noexcept {
+        return {v.date, v.hour(), v.minute(), v.second(), v.nanos};
+    }
+    constexpr UtcDateTime instant() const noexcept { return {date, hour * 3600 + minute * 60 + second, nanos}; }
+    constexpr bool is_leap_second() const noexcept { return nanos >= nanos_per_second; }
+    constexpr uint32_t fraction() const noexcept { return is_leap_second() ? nanos - nanos_per_second : nanos; }
+};
+
 static_assert(std::is_trivially_copyable_v<UtcDateTime>);
+static_assert(std::is_trivially_copyable_v<UtcParts>);
 static_assert(sizeof(UtcDateTime) == 16);
 
 }  // namespace zenti

@@ -33,11 +33,11 @@ PyObject* str_to_date(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
         } else if ((text = PyUnicode_AsUTF8AndSize(a[0], &size)) == nullptr) [[unlikely]] {
             throw_python_error();
         }
-        rfc3339::utc_fields v;
-        const rfc3339::read_error err = rfc3339::read_fields(text, text + size, v);
+        UtcParts v;
+        const rfc3339::read_error err = rfc3339::read(text, text + size, v);
         if (err != rfc3339::read_error::none) [[unlikely]]
             throw_module_error(rfc3339::message(err));
-        return utc_to_py(v.date, v.hour, v.minute, v.second, v.nanos);
+        return utc_to_py(v);
     });
 }
 
@@ -45,7 +45,7 @@ PyObject* date_to_str(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
     return entry([&] {
         std::array<PyObject*, 1> a;
         parse_args(date_to_str_sig, args, nargs, kwnames, a);
-        const UtcDateTime v = py_to_utc(a[0], "d");
+        const UtcParts v = py_to_utc_parts(a[0], "d");
         // The text is ASCII: write it straight into the new string.
         const auto length = static_cast<Py_ssize_t>(rfc3339::length(v));
         PyObject* out = new_value(PyUnicode_New(length, 127));

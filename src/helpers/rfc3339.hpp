@@ -22,20 +22,14 @@ const char* message(read_error e) noexcept;
 // is left as it was.
 read_error read(const char* p, const char* end, UtcDateTime& out) noexcept;
 
-// The same reading, broken down the way a datetime is built (a leap second
-// is second 59 with nanos from 10^9 on), which spares the caller dividing
-// `secs` again.
-struct utc_fields {
-    cal::civil date;
-    uint32_t hour, minute, second, nanos;
-};
-read_error read_fields(const char* p, const char* end, utc_fields& out) noexcept;
+// The same reading, broken down, which spares the caller dividing `secs`.
+read_error read(const char* p, const char* end, UtcParts& out) noexcept;
 
 // Longest text the writer makes: a nine-digit fraction.
 inline constexpr std::size_t max_length = 35;
 
 // Length of the text for a value: 25, plus 4, 7 or 10 for the fraction.
-constexpr std::size_t length(const UtcDateTime& v) noexcept {
+constexpr std::size_t length(const UtcParts& v) noexcept {
     const uint32_t n = v.fraction();
     if (n == 0) return 25;
     if (n % 1000000 == 0) return 29;
@@ -45,6 +39,9 @@ constexpr std::size_t length(const UtcDateTime& v) noexcept {
 
 // Writes `length(v)` bytes at `out` (no terminator); the year must lie in
 // [0, 9999]. A leap second is written as second 60.
-char* write(const UtcDateTime& v, char* out) noexcept;
+char* write(const UtcParts& v, char* out) noexcept;
+
+constexpr std::size_t length(const UtcDateTime& v) noexcept { return length(UtcParts::of(v)); }
+inline char* write(const UtcDateTime& v, char* out) noexcept { return write(UtcParts::of(v), out); }
 
 }  // namespace zenti::rfc3339

@@ -275,7 +275,7 @@ inline read_error read_common(const char* p, const char* end, parsed& f) noexcep
 
 }  // namespace
 
-read_error read_fields(const char* p, const char* end, utc_fields& out) noexcept {
+read_error read(const char* p, const char* end, UtcParts& out) noexcept {
     parsed f;
     read_error err = end - p >= 20 ? read_common(p, end, f) : declined;
     if (err == declined) err = read_exact(p, end, f);
@@ -305,9 +305,9 @@ read_error read_fields(const char* p, const char* end, utc_fields& out) noexcept
 }
 
 read_error read(const char* p, const char* end, UtcDateTime& out) noexcept {
-    utc_fields f;
-    const read_error err = read_fields(p, end, f);
-    if (err == read_error::none) out = {f.date, f.hour * 3600 + f.minute * 60 + f.second, f.nanos};
+    UtcParts parts;
+    const read_error err = read(p, end, parts);
+    if (err == read_error::none) out = parts.instant();
     return err;
 }
 

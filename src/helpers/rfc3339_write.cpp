@@ -26,18 +26,18 @@ inline char* put6(char* out, uint32_t v) noexcept { return put2(put4(out, v / 10
 
 }  // namespace
 
-char* write(const UtcDateTime& v, char* out) noexcept {
+char* write(const UtcParts& v, char* out) noexcept {
     out = put4(out, static_cast<uint32_t>(v.date.year));
     *out++ = '-';
     out = put2(out, v.date.month);
     *out++ = '-';
     out = put2(out, v.date.day);
     *out++ = 'T';
-    out = put2(out, v.hour());
+    out = put2(out, v.hour);
     *out++ = ':';
-    out = put2(out, v.minute());
+    out = put2(out, v.minute);
     *out++ = ':';
-    out = put2(out, v.second() + (v.is_leap_second() ? 1 : 0));
+    out = put2(out, v.second + (v.is_leap_second() ? 1 : 0));
     const uint32_t n = v.fraction();
     if (n != 0) {
         *out++ = '.';
