@@ -150,9 +150,9 @@ struct reader {
     }
 
     // "Z", "z", or a sign (+, -, U+2212), two digits, ":", two digits.
-    const char* offset(const char* p, int32_t& seconds) noexcept {
+    const char* offset(const char* p, int32_t& offset_minutes) noexcept {
         if (p != end && is_zulu(*p)) {
-            seconds = 0;
+            offset_minutes = 0;
             return p + 1;
         }
         if (p == end) return fail(read_error::premature_end);
@@ -173,9 +173,9 @@ struct reader {
         if (!is_digit(p[1]) || !is_digit(p[0])) return fail(read_error::invalid_characters);
         if (p[0] > '5') return fail(read_error::out_of_range);
         const auto minutes = static_cast<uint32_t>((p[0] - '0') * 10 + (p[1] - '0'));
-        const auto magnitude = static_cast<int32_t>(hours * 3600 + minutes * 60);
-        if (magnitude > 86340) return fail(read_error::out_of_range);
-        seconds = sign * magnitude;
+        const auto magnitude = static_cast<int32_t>(hours * 60 + minutes);
+        if (magnitude > 1439) return fail(read_error::out_of_range);  // 23:59, 86,340 seconds
+        offset_minutes = sign * magnitude;
         return p + 2;
     }
 };
@@ -197,7 +197,7 @@ namespace {
 
 struct parsed {
     uint32_t year, month, day, hour, minute, second, nanos;
-    int32_t offset;
+    int32_t offset;  // minutes, local time minus UTC
 };
 
 // Not a failure: the common path leaves the text to the exact one.
@@ -267,8 +267,8 @@ inline read_error read_common(const char* p, const char* end, parsed& f) noexcep
     const uint64_t w = load8(end - 8);
     if ((non_digits(w, offset_digits) | differ(w, offset_colon, ':')) != 0 || q[4] > '5') return declined;
     const uint64_t pw = pairs(w, offset_digits);
-    const auto magnitude = static_cast<int32_t>(lane(pw, 3) * 3600 + lane(pw, 6) * 60);
-    if (magnitude > 86340) return read_error::out_of_range;
+    const auto magnitude = static_cast<int32_t>(lane(pw, 3) * 60 + lane(pw, 6));
+    if (magnitude > 1439) return read_error::out_of_range;  // 23:59
     f.offset = *q == '-' ? -magnitude : magnitude;
     return read_error::none;
 }
@@ -292,15 +292,16 @@ read_error read(const char* p, const char* end, UtcParts& out) noexcept {
         out = {date, f.hour, f.minute, second, nanos};
         return read_error::none;
     }
-    int64_t secs = int64_t{f.hour} * 3600 + f.minute * 60 + second - f.offset;
-    if (secs < 0 || secs >= seconds_per_day) [[unlikely]] {
-        // The offset is under a day, so at most one day is carried.
-        const int64_t days = cal::days_from_civil(f.year, f.month, f.day) + (secs < 0 ? -1 : 1);
-        secs += secs < 0 ? seconds_per_day : -int64_t{seconds_per_day};
+    // The offset is whole minutes under a day: the seconds stay, and at most
+    // one day is carried.
+    int32_t minutes = static_cast<int32_t>(f.hour * 60 + f.minute) - f.offset;
+    if (minutes < 0 || minutes >= 1440) [[unlikely]] {
+        const int64_t days = cal::days_from_civil(f.year, f.month, f.day) + (minutes < 0 ? -1 : 1);
+        minutes += minutes < 0 ? 1440 : -1440;
         date = cal::civil_from_days(days);
     }
-    const auto s32 = static_cast<uint32_t>(secs);
-    out = {date, s32 / 3600, s32 / 60 % 60, s32 % 60, nanos};
+    const auto m = static_cast<uint32_t>(minutes);
+    out = {date, m / 60, m % 60, second, nanos};
     return read_error::none;
 }
 
