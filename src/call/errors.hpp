@@ -106,6 +106,17 @@ inline PyObject* new_value(PyObject* p, std::source_location where = std::source
     return p;
 }
 
+// A new str of `size` ASCII characters for the caller to fill: a compact
+// ASCII str keeps its characters right after its header.
+struct ascii_text {
+    PyObject* str;
+    char* data;
+};
+inline ascii_text new_ascii(Py_ssize_t size, std::source_location where = std::source_location::current()) {
+    PyObject* s = new_value(PyUnicode_New(size, 127), where);
+    return {s, reinterpret_cast<char*>(reinterpret_cast<PyASCIIObject*>(s) + 1)};
+}
+
 // The InternalFault class, made at first need.
 PyObject* internal_fault_class() noexcept;
 

@@ -48,9 +48,9 @@ PyObject* date_to_str(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
         const UtcParts v = py_to_utc_parts(a[0], "d");
         // The text is ASCII: write it straight into the new string.
         const auto length = static_cast<Py_ssize_t>(rfc3339::length(v));
-        PyObject* out = new_value(PyUnicode_New(length, 127));
-        rfc3339::write(v, reinterpret_cast<char*>(PyUnicode_1BYTE_DATA(out)));
-        return out;
+        const ascii_text out = new_ascii(length);
+        rfc3339::write(v, out.data);
+        return out.str;
     });
 }
 

@@ -111,12 +111,11 @@ PyObject* enum_repr(PyObject* self) noexcept {
         using C = enum_class<Id>;
         const char* member = C::members[value_of(self)];
         const std::size_t member_length = std::strlen(member);
-        PyObject* out = new_value(PyUnicode_New(static_cast<Py_ssize_t>(C::name_length + 1 + member_length), 127));
-        auto* data = reinterpret_cast<char*>(PyUnicode_1BYTE_DATA(out));
-        std::memcpy(data, C::name, C::name_length);
-        data[C::name_length] = '.';
-        std::memcpy(data + C::name_length + 1, member, member_length);
-        return out;
+        const ascii_text out = new_ascii(static_cast<Py_ssize_t>(C::name_length + 1 + member_length));
+        std::memcpy(out.data, C::name, C::name_length);
+        out.data[C::name_length] = '.';
+        std::memcpy(out.data + C::name_length + 1, member, member_length);
+        return out.str;
     });
 }
 

@@ -29,9 +29,9 @@ struct field<Member> {
 
 PyObject* text_value(const text_field& t) {
     if (t.ascii) {
-        PyObject* out = new_value(PyUnicode_New(t.size, 127));
-        std::memcpy(PyUnicode_1BYTE_DATA(out), t.data, static_cast<size_t>(t.size));
-        return out;
+        const ascii_text out = new_ascii(t.size);
+        std::memcpy(out.data, t.data, static_cast<size_t>(t.size));
+        return out.str;
     }
     return new_value(PyUnicode_DecodeUTF8(t.data, t.size, "strict"));
 }
