@@ -38,12 +38,18 @@ PyObject* enum_int(PyObject* self) noexcept {
 }
 
 // An int that fits a machine word, read without a call where it can be.
-inline bool small_int(PyObject* o, long long& v) noexcept {
+// (CPython 3.11's int layout: the sign and digit count in ob_size; later
+// versions take the general path.)
+inline bool small_int([[maybe_unused]] PyObject* o, [[maybe_unused]] long long& v) noexcept {
+#if PY_VERSION_HEX < 0x030C0000
     if (!PyLong_CheckExact(o)) return false;
     const Py_ssize_t size = Py_SIZE(o);
     if (size < -1 || size > 1) return false;
     v = size * static_cast<long long>(reinterpret_cast<PyLongObject*>(o)->ob_digit[0]);
     return true;
+#else
+    return false;
+#endif
 }
 
 // == and != against a member of the same class or an integer; declines
