@@ -1,6 +1,8 @@
-// One forward pass, no backtracking, no allocation. Each failure is the first
-// check that fails in reading order, so the precedence of messages follows
-// the position of the fault in the text.
+// No allocation, no backtracking within a path. The common shapes are read a
+// word at a time; a text they do not fit is read again byte by byte, and
+// only from a wholly well-formed prefix does the word path report a failure
+// itself. Either way each failure is the first check that fails in reading
+// order, so the precedence of messages follows the position in the text.
 #include "helpers/rfc3339.hpp"
 
 #include <cstring>
@@ -65,8 +67,6 @@ constexpr uint64_t day_digits = lanes({0, 1});
 constexpr uint64_t time_digits = lanes({0, 1, 3, 4, 6, 7});
 constexpr uint64_t time_colons = lanes({2, 5});
 
-// The fixed part of a well-formed text, without range checks; false when it
-// is not well formed (the caller then reads it byte by byte).
 inline bool well_formed(const char* p) noexcept {
     const uint64_t a = load8(p), b = load8(p + 8), c = load8(p + 11);
     return (non_digits(a, date_digits) | differ(a, date_dashes, '-') | non_digits(b, day_digits) |
@@ -74,6 +74,8 @@ inline bool well_formed(const char* p) noexcept {
            is_date_time_separator(p[10]);
 }
 
+// The fields of a well-formed fixed part, without range checks; false when it
+// is not well formed (the caller then reads it byte by byte).
 inline bool fixed_part(const char* p, fixed_fields& f) noexcept {
     if (!well_formed(p)) return false;
     const uint64_t a = load8(p), b = load8(p + 8), c = load8(p + 11);
@@ -95,10 +97,12 @@ constexpr bool is_zulu(char c) noexcept { return c == 'Z' || c == 'z'; }
 
 constexpr uint32_t pow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
 
-// A reading step: the advanced cursor, or null with the failure in `err`.
+// "+hh:mm" as lanes 2-7 of the text's last eight bytes.
 constexpr uint64_t offset_digits = lanes({3, 4, 6, 7});
 constexpr uint64_t offset_colon = lanes({5});
 
+// The byte-by-byte steps: each gives the advanced cursor, or null with the
+// failure in `err`.
 struct reader {
     const char* end;
     read_error err = read_error::none;
@@ -122,7 +126,7 @@ struct reader {
         return p + N;
     }
 
-    // N digits whose value must not exceed `max`.
+    // N digits whose value must lie in [min, max].
     template <int N>
     const char* field(const char* p, uint32_t& value, uint32_t min, uint32_t max) noexcept {
         p = digits<N>(p, value);
