@@ -11,28 +11,7 @@
 namespace zenti {
 namespace {
 
-std::atomic<PyDateTime_CAPI*> api_table{nullptr};
-detail::datetime_maker maker;
-
-[[gnu::cold, gnu::noinline]] PyDateTime_CAPI* import_api() {
-    auto* imported = static_cast<PyDateTime_CAPI*>(PyCapsule_Import(PyDateTime_CAPSULE_NAME, 0));
-    if (imported == nullptr) fault("failed to import `datetime` C API: " + describe_pending_error());
-    // Two threads may both get here (an import can switch threads): the
-    // first pointer stored wins; both name the same table anyway.
-    PyDateTime_CAPI* expected = nullptr;
-    if (!api_table.compare_exchange_strong(expected, imported, std::memory_order_acq_rel)) return expected;
-    PyDateTimeAPI = imported;  // the header's own static, kept in step
-    maker = {imported->DateTime_FromDateAndTimeAndFold, imported->TimeZone_UTC, imported->DateTimeType};
-    detail::datetime_table.store(&maker, std::memory_order_release);
-    return imported;
-}
-
-inline PyDateTime_CAPI* api() {
-    PyDateTime_CAPI* p = api_table.load(std::memory_order_acquire);
-    if (p != nullptr) [[likely]]
-        return p;
-    return import_api();
-}
+detail::datetime_maker maker;  // filled once, then published through detail::datetime_table
 
 [[noreturn, gnu::cold]] void refuse(PyObject* type, const char* message, const char* param) {
     PyErr_SetString(type, message);
@@ -59,8 +38,8 @@ constexpr const char* leap_warning = "ignored leap-second, `datetime` does not s
 }  // namespace
 
 UtcParts py_to_utc_parts(PyObject* obj, const char* param) {
-    PyDateTime_CAPI* const table = api();
-    if (!PyObject_TypeCheck(obj, table->DateTimeType)) [[unlikely]]
+    const detail::datetime_maker& table = detail::datetime_api();
+    if (!PyObject_TypeCheck(obj, table.type)) [[unlikely]]
         refuse_type(obj, param);
     const auto* dt = reinterpret_cast<PyDateTime_DateTime*>(obj);
     // Stored fields only: a subclass's properties are bypassed.
@@ -75,8 +54,8 @@ UtcParts py_to_utc_parts(PyObject* obj, const char* param) {
     if (tzinfo == Py_None) [[unlikely]]
         refuse(PyExc_TypeError, "expected a datetime with non-None tzinfo", param);
     // The UTC singleton's equality with itself is fixed: skip asking it.
-    if (tzinfo != table->TimeZone_UTC) [[unlikely]] {
-        if (!equals_utc(tzinfo, table->TimeZone_UTC, param))
+    if (tzinfo != table.utc) [[unlikely]] {
+        if (!equals_utc(tzinfo, table.utc, param))
             refuse(PyExc_ValueError, "expected datetime.timezone.utc", param);
     }
     if (!cal::valid(year, static_cast<unsigned>(month), static_cast<unsigned>(day))) [[unlikely]]
@@ -97,8 +76,15 @@ namespace detail {
 std::atomic<const datetime_maker*> datetime_table{nullptr};
 
 const datetime_maker& import_datetime_table() {
-    import_api();
-    return *datetime_table.load(std::memory_order_acquire);
+    auto* imported = static_cast<PyDateTime_CAPI*>(PyCapsule_Import(PyDateTime_CAPSULE_NAME, 0));
+    if (imported == nullptr) fault("failed to import `datetime` C API: " + describe_pending_error());
+    // Two threads may both get here (an import can switch threads): the
+    // first table stored is kept; both name the same one anyway.
+    if (const datetime_maker* stored = datetime_table.load(std::memory_order_acquire)) return *stored;
+    PyDateTimeAPI = imported;  // the header's own static, kept in step
+    maker = {imported->DateTime_FromDateAndTimeAndFold, imported->TimeZone_UTC, imported->DateTimeType};
+    datetime_table.store(&maker, std::memory_order_release);
+    return maker;
 }
 
 void warn_leap_second(PyObject* made) noexcept {

@@ -15,9 +15,9 @@ UtcParts py_to_utc_parts(PyObject* obj, const char* param);
 inline UtcDateTime py_to_utc(PyObject* obj, const char* param) { return py_to_utc_parts(obj, param).instant(); }
 
 namespace detail {
-// What utc_to_py needs of the interpreter's datetime C API table, taken from
-// it once (exchange.cpp, the one file that sees <datetime.h>), so that the
-// conversion can be inlined where it is used.
+// What both conversions need of the interpreter's datetime C API table,
+// taken from it once (exchange.cpp, the one file that sees <datetime.h>), so
+// that utc_to_py can be inlined where it is used.
 struct datetime_maker {
     PyObject* (*construct)(int, int, int, int, int, int, int, PyObject*, int, PyTypeObject*);
     PyObject* utc;         // datetime.timezone.utc

@@ -67,18 +67,14 @@ constexpr uint64_t day_digits = lanes({0, 1});
 constexpr uint64_t time_digits = lanes({0, 1, 3, 4, 6, 7});
 constexpr uint64_t time_colons = lanes({2, 5});
 
-inline bool well_formed(const char* p) noexcept {
-    const uint64_t a = load8(p), b = load8(p + 8), c = load8(p + 11);
-    return (non_digits(a, date_digits) | differ(a, date_dashes, '-') | non_digits(b, day_digits) |
-            non_digits(c, time_digits) | differ(c, time_colons, ':')) == 0 &&
-           is_date_time_separator(p[10]);
-}
-
 // The fields of a well-formed fixed part, without range checks; false when it
 // is not well formed (the caller then reads it byte by byte).
 inline bool fixed_part(const char* p, fixed_fields& f) noexcept {
-    if (!well_formed(p)) return false;
     const uint64_t a = load8(p), b = load8(p + 8), c = load8(p + 11);
+    if ((non_digits(a, date_digits) | differ(a, date_dashes, '-') | non_digits(b, day_digits) |
+         non_digits(c, time_digits) | differ(c, time_colons, ':')) != 0 ||
+        !is_date_time_separator(p[10]))
+        return false;
     const uint64_t pa = pairs(a, date_digits), pb = pairs(b, day_digits), pc = pairs(c, time_digits);
     f = {lane(pa, 0) * 100 + lane(pa, 2), lane(pa, 5), lane(pb, 0), lane(pc, 0), lane(pc, 3), lane(pc, 6)};
     return true;
@@ -257,11 +253,10 @@ inline read_error read_common(const char* p, const char* end, parsed& f) noexcep
                 while (q != end && is_digit(*q)) ++q;
             }
         } else {
-            int k = 0;
-            uint32_t v = 0;
-            for (; q != end && is_digit(*q); ++q, ++k) v = v * 10 + static_cast<uint32_t>(*q - '0');
-            if (k == 0) return declined;
-            f.nanos = v * pow10[9 - k];
+            // A short tail: the byte-by-byte step. The prefix is well formed
+            // and in range, so its failure is the text's failure.
+            reader r{end};
+            if ((q = r.fraction(q - 1, f.nanos)) == nullptr) return r.err;
         }
     }
     const auto tail = end - q;
