@@ -7,6 +7,7 @@
 #include <datetime.h>
 
 #include <atomic>
+#include <cstddef>
 
 namespace zenti {
 namespace {
@@ -37,8 +38,15 @@ constexpr const char* leap_warning = "ignored leap-second, `datetime` does not s
 
 }  // namespace
 
-UtcParts py_to_utc_parts(PyObject* obj, const char* param) {
-    const detail::datetime_maker& table = detail::datetime_api();
+namespace detail {
+
+static_assert(offsetof(aware_datetime_layout, hastzinfo) == offsetof(PyDateTime_DateTime, hastzinfo));
+static_assert(offsetof(aware_datetime_layout, data) == offsetof(PyDateTime_DateTime, data));
+static_assert(sizeof(aware_datetime_layout::data) == sizeof(PyDateTime_DateTime::data));
+static_assert(offsetof(aware_datetime_layout, tzinfo) == offsetof(PyDateTime_DateTime, tzinfo));
+
+UtcParts py_to_utc_parts_checked(PyObject* obj, const char* param) {
+    const datetime_maker& table = detail::datetime_api();
     if (!PyObject_TypeCheck(obj, table.type)) [[unlikely]]
         refuse_type(obj, param);
     const auto* dt = reinterpret_cast<PyDateTime_DateTime*>(obj);
@@ -70,8 +78,6 @@ UtcParts py_to_utc_parts(PyObject* obj, const char* param) {
             static_cast<uint32_t>(second),
             static_cast<uint32_t>(nanos)};
 }
-
-namespace detail {
 
 std::atomic<const datetime_maker*> datetime_table{nullptr};
 

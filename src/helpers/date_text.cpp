@@ -45,34 +45,41 @@ PyObject* date_to_str(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
     return entry([&] {
         std::array<PyObject*, 1> a;
         parse_args(date_to_str_sig, args, nargs, kwnames, a);
-        const UtcParts v = py_to_utc_parts(a[0], "d");
-        // The text is ASCII: write it straight into the new string.
-        const auto length = static_cast<Py_ssize_t>(rfc3339::length(v));
-        const ascii_text out = new_ascii(length);
-        rfc3339::write(v, out.data);
-        return out.str;
+        return with_utc_parts(a[0], "d", [](const UtcParts& v) {
+            // The text is ASCII: write it straight into the new string.
+            const std::size_t length = rfc3339::length(v);
+            const ascii_text out = new_ascii(static_cast<Py_ssize_t>(length));
+            rfc3339::write(v, length, out.data);
+            return out.str;
+        });
     });
+}
+
+// Nanoseconds since the epoch must fit in 64 bits (1677-09-21 to 2262-04-11).
+// Before the epoch the product is formed one second nearer to zero so that
+// it stays in range whenever the sum does.
+[[gnu::noinline]] void check_nanosecond_range(const UtcDateTime& v) {
+    const int64_t s = v.unix_seconds();
+    const auto f = static_cast<int64_t>(v.nanos);
+    int64_t product = 0, n = 0;
+    const bool overflow = s < 0 ? __builtin_mul_overflow(s + 1, int64_t{nanos_per_second}, &product) ||
+                                      __builtin_add_overflow(product, f - int64_t{nanos_per_second}, &n)
+                                : __builtin_mul_overflow(s, int64_t{nanos_per_second}, &product) ||
+                                      __builtin_add_overflow(product, f, &n);
+    if (overflow) throw_module_error("timestamp exceeds num_nanoseconds limit");
 }
 
 PyObject* truncate_to_day(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
     return entry([&] {
         std::array<PyObject*, 1> a;
         parse_args(truncate_to_day_sig, args, nargs, kwnames, a);
-        const UtcDateTime v = py_to_utc(a[0], "date");
-        // Nanoseconds since the epoch must fit in 64 bits; before the epoch
-        // the product is formed one second nearer to zero so that it stays
-        // in range whenever the sum does.
-        const int64_t s = v.unix_seconds();
-        const auto f = static_cast<int64_t>(v.nanos);
-        int64_t product = 0, n = 0;
-        const bool overflow =
-            s < 0 ? __builtin_mul_overflow(s + 1, int64_t{nanos_per_second}, &product) ||
-                        __builtin_add_overflow(product, f - int64_t{nanos_per_second}, &n)
-                  : __builtin_mul_overflow(s, int64_t{nanos_per_second}, &product) ||
-                        __builtin_add_overflow(product, f, &n);
-        if (overflow) [[unlikely]]
-            throw_module_error("timestamp exceeds num_nanoseconds limit");
-        return utc_to_py(v.day_start());
+        return with_utc_parts(a[0], "date", [](const UtcParts& v) {
+            // Every instant of the years 1678 to 2261 is in range: only the
+            // years at and beyond the limits need the arithmetic.
+            if (static_cast<uint32_t>(v.date.year - 1678) > 2261 - 1678) [[unlikely]]
+                check_nanosecond_range(v.instant());
+            return new_utc_datetime(v.date, 0, 0, 0, 0);
+        });
     });
 }
 

@@ -37,10 +37,12 @@ constexpr std::size_t length(const UtcParts& v) noexcept {
     return 35;
 }
 
-// Writes `length(v)` bytes at `out` (no terminator); the year must lie in
-// [0, 9999]. A leap second is written as second 60.
-char* write(const UtcParts& v, char* out) noexcept;
+// Writes the text of `v`, whose `length(v)` is `length`, at `out` (no
+// terminator); the year must lie in [0, 9999]. A leap second is written as
+// second 60.
+char* write(const UtcParts& v, std::size_t length, char* out) noexcept;
 
+inline char* write(const UtcParts& v, char* out) noexcept { return write(v, length(v), out); }
 constexpr std::size_t length(const UtcDateTime& v) noexcept { return length(UtcParts::of(v)); }
 inline char* write(const UtcDateTime& v, char* out) noexcept { return write(UtcParts::of(v), out); }
 

@@ -26,7 +26,7 @@ inline char* put6(char* out, uint32_t v) noexcept { return put2(put4(out, v / 10
 
 }  // namespace
 
-char* write(const UtcParts& v, char* out) noexcept {
+char* write(const UtcParts& v, std::size_t length, char* out) noexcept {
     out = put4(out, static_cast<uint32_t>(v.date.year));
     *out++ = '-';
     out = put2(out, v.date.month);
@@ -38,12 +38,13 @@ char* write(const UtcParts& v, char* out) noexcept {
     out = put2(out, v.minute);
     *out++ = ':';
     out = put2(out, v.second + (v.is_leap_second() ? 1 : 0));
+    // The length already says how many fraction digits to write.
     const uint32_t n = v.fraction();
-    if (n != 0) {
+    if (length != 25) {
         *out++ = '.';
-        if (n % 1000000 == 0)
+        if (length == 29)
             out = put3(out, n / 1000000);
-        else if (n % 1000 == 0)
+        else if (length == 32)
             out = put6(out, n / 1000);
         else
             out = put3(put6(out, n / 1000), n % 1000);
