@@ -72,6 +72,47 @@ def test_refusals(arg, error, message):
     assert e.value.args == (message,)
 
 
+def stored(year, month, day, hour=0, minute=0, second=0, micro=0, cls=dt.datetime):
+    """A UTC datetime from raw stored fields: the pickle form skips every check but the month's."""
+    state = bytes([year >> 8, year & 0xFF, month, day, hour, minute, second, micro >> 16, (micro >> 8) & 0xFF,
+                   micro & 0xFF])
+    return cls(state, UTC)
+
+
+class SubDateTime(dt.datetime):
+    pass
+
+
+# Each field just inside and just outside its range, for the exact type (read
+# inline) and for a subclass (the checked path): both must agree.
+@pytest.mark.parametrize("cls", [dt.datetime, SubDateTime])
+@pytest.mark.parametrize("fields, outcome", [
+    ((2024, 2, 29, 23, 59, 59, 999999), "2024-02-29T23:59:59.999999+00:00"),
+    ((2024, 2, 30), "invalid or out-of-range date"),
+    ((2023, 2, 29), "invalid or out-of-range date"),
+    ((2024, 4, 0), "invalid or out-of-range date"),
+    ((2024, 4, 31), "invalid or out-of-range date"),
+    ((2024, 1, 1, 24), "invalid or out-of-range time"),
+    ((2024, 1, 1, 255), "invalid or out-of-range time"),
+    ((2024, 1, 1, 0, 60), "invalid or out-of-range time"),
+    ((2024, 1, 1, 0, 0, 60), "invalid or out-of-range time"),
+    ((2024, 1, 1, 0, 0, 58, 1000000), "invalid or out-of-range time"),
+    # A microsecond past the second is a leap second, allowed only at second 59.
+    ((2024, 1, 1, 23, 59, 59, 1000000), "2024-01-01T23:59:60+00:00"),
+    ((2024, 1, 1, 23, 59, 59, 2000000), "invalid or out-of-range time"),
+    ((0, 1, 1), "0000-01-01T00:00:00+00:00"),
+])
+def test_stored_fields_are_checked(cls, fields, outcome):
+    value = stored(*fields, cls=cls)
+    if outcome.startswith("invalid"):
+        for function in (zenti.date_to_str, zenti.truncate_to_day):
+            with pytest.raises(ValueError) as e:
+                function(value)
+            assert e.value.args == (outcome,)
+    else:
+        assert zenti.date_to_str(value) == outcome
+
+
 def test_a_raising_zone_comparison_is_the_outcome():
     class Broken(dt.tzinfo):
         def __eq__(self, other):

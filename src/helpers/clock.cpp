@@ -17,29 +17,33 @@ constexpr int64_t max_clock_seconds = (cal::max_days + 1) * int64_t{seconds_per_
 // The wall clock, as seconds and nanoseconds since the epoch, checked
 // against the range of UtcDateTime.
 timespec read_clock() {
-    timespec ts{};
+    timespec ts;
     if (clock_gettime(CLOCK_REALTIME, &ts) != 0) [[unlikely]] {
         const int err = errno;
         fault(std::string("failed to read the system clock (CLOCK_REALTIME): ") + std::strerror(err));
     }
-    if (ts.tv_sec < 0) [[unlikely]]
-        fault("system time before Unix epoch");
-    if (ts.tv_sec > max_clock_seconds) [[unlikely]]
-        fault("system time beyond the year 262142");
+    // One unsigned comparison for both limits.
+    if (static_cast<uint64_t>(ts.tv_sec) > uint64_t{max_clock_seconds}) [[unlikely]]
+        fault(ts.tv_sec < 0 ? "system time before Unix epoch" : "system time beyond the year 262142");
     return ts;
 }
 
-UtcDateTime utc_now() {
+// The clock's instant, broken down; never a leap second (tv_nsec < 10^9).
+UtcParts utc_now() {
     const timespec ts = read_clock();
-    const int64_t days = ts.tv_sec / seconds_per_day;
-    return UtcDateTime::from_days(days, static_cast<uint32_t>(ts.tv_sec % seconds_per_day),
-                                  static_cast<uint32_t>(ts.tv_nsec));
+    const auto secs = static_cast<uint64_t>(ts.tv_sec);  // not negative, checked above
+    const auto s = static_cast<uint32_t>(secs % seconds_per_day);
+    return {cal::civil_from_days(static_cast<int64_t>(secs / seconds_per_day)), s / 3600, s / 60 % 60, s % 60,
+            static_cast<uint32_t>(ts.tv_nsec)};
 }
 
 const signature<1> ms_to_date_sig{{"ts"}, "ms_to_date()"};
 
 PyObject* now_date(PyObject*, PyObject*) noexcept {
-    return entry([] { return utc_to_py(utc_now()); });
+    return entry([] {
+        const UtcParts v = utc_now();
+        return new_utc_datetime(v.date, v.hour, v.minute, v.second, v.nanos / 1000);
+    });
 }
 
 PyObject* now_ms(PyObject*, PyObject*) noexcept {

@@ -47,9 +47,15 @@ PyObject* date_to_str(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
         parse_args(date_to_str_sig, args, nargs, kwnames, a);
         return with_utc_parts(a[0], "d", [](const UtcParts& v) {
             // The text is ASCII: write it straight into the new string.
+            // Written before the allocation, so that the fields need not
+            // outlive the call; a Python value's text has at most 32 bytes
+            // (whole microseconds), copied as two overlapping 16-byte halves.
             const std::size_t length = rfc3339::length(v);
+            char text[32];
+            rfc3339::write(v, length, text);
             const ascii_text out = new_ascii(static_cast<Py_ssize_t>(length));
-            rfc3339::write(v, length, out.data);
+            std::memcpy(out.data, text, 16);
+            std::memcpy(out.data + length - 16, text + length - 16, 16);
             return out.str;
         });
     });

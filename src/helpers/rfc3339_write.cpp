@@ -1,5 +1,6 @@
 #include "helpers/rfc3339.hpp"
 
+#include <array>
 #include <cstring>
 
 namespace zenti::rfc3339 {
@@ -17,12 +18,26 @@ inline char* put2(char* out, uint32_t v) noexcept {
 
 inline char* put4(char* out, uint32_t v) noexcept { return put2(put2(out, v / 100), v % 100); }
 
+// The digits of 000 to 999, three bytes each, and one byte of padding for
+// the four-byte read of the last.
+constexpr auto three_digits = [] {
+    std::array<char, 3001> t{};
+    for (int i = 0; i < 1000; ++i) {
+        t[3 * i] = static_cast<char>('0' + i / 100);
+        t[3 * i + 1] = static_cast<char>('0' + i / 10 % 10);
+        t[3 * i + 2] = static_cast<char>('0' + i % 10);
+    }
+    return t;
+}();
+
+// Three digits as one four-byte copy: the fourth byte is always overwritten
+// by what the writer puts next.
 inline char* put3(char* out, uint32_t v) noexcept {
-    *out = static_cast<char>('0' + v / 100);
-    return put2(out + 1, v % 100);
+    std::memcpy(out, three_digits.data() + 3 * v, 4);
+    return out + 3;
 }
 
-inline char* put6(char* out, uint32_t v) noexcept { return put2(put4(out, v / 100), v % 100); }
+inline char* put6(char* out, uint32_t v) noexcept { return put3(put3(out, v / 1000), v % 1000); }
 
 }  // namespace
 
@@ -42,10 +57,10 @@ char* write(const UtcParts& v, std::size_t length, char* out) noexcept {
     const uint32_t n = v.fraction();
     if (length != 25) {
         *out++ = '.';
-        if (length == 29)
-            out = put3(out, n / 1000000);
-        else if (length == 32)
+        if (length == 32)
             out = put6(out, n / 1000);
+        else if (length == 29)
+            out = put3(out, n / 1000000);
         else
             out = put3(put6(out, n / 1000), n % 1000);
     }
