@@ -51,7 +51,7 @@ PyObject* date_to_str(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
             // outlive the call; a Python value's text has at most 32 bytes
             // (whole microseconds), copied as two overlapping 16-byte halves.
             const std::size_t length = rfc3339::length(v);
-            char text[32];
+            char text[rfc3339::max_length];
             rfc3339::write(v, length, text);
             const ascii_text out = new_ascii(static_cast<Py_ssize_t>(length));
             std::memcpy(out.data, text, 16);

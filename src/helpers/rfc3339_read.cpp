@@ -5,8 +5,12 @@
 // order, so the precedence of messages follows the position in the text.
 #include "helpers/rfc3339.hpp"
 
+#include <array>
 #include <cstring>
-#include <initializer_list>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zenti::rfc3339 {
 namespace {
@@ -14,70 +18,22 @@ namespace {
 constexpr bool is_digit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
 constexpr bool is_date_time_separator(char c) noexcept { return c == 'T' || c == 't' || c == ' '; }
 
-// --- the fixed part, 19 bytes, eight at a time -------------------------------
-// "YYYY-MM-DDTHH:MM:SS" is checked in three little-endian words: bytes 0-7,
-// 8-15 (only 8, 9 and 10 are used) and 11-18. Only a text whose fixed part
-// is well formed passes; any other text takes the byte-by-byte path, which
-// alone decides which failure comes first.
-
 inline uint64_t load8(const char* p) noexcept {
     uint64_t v;
     std::memcpy(&v, p, 8);
     return v;
 }
 
-// A byte mask with 0xFF in the given byte lanes.
-constexpr uint64_t lanes(std::initializer_list<int> which) noexcept {
-    uint64_t m = 0;
-    for (int i : which) m |= uint64_t{0xFF} << (8 * i);
-    return m;
-}
-
 constexpr uint64_t ones = 0x0101010101010101;
-
-// The lanes in `mask` of `v` that do not hold an ASCII digit (nonzero if
-// any). After the xor a digit lane is 0..9; a lane whose high nibble is not
-// 3 shows in the first term, one of ':' to '?' in the second (a carry from a
-// lower lane only adds to a lane, so it never hides a non-digit).
-constexpr uint64_t non_digits(uint64_t v, uint64_t mask) noexcept {
-    const uint64_t x = v ^ (ones * '0');
-    return ((x & (ones * 0xF0)) | ((x + ones * 0x06) & (ones * 0xF0))) & mask;
-}
-
-// The lanes in `mask` of `v` that differ from `c` (nonzero if any).
-constexpr uint64_t differ(uint64_t v, uint64_t mask, char c) noexcept {
-    return (v ^ (ones * static_cast<unsigned char>(c))) & mask;
-}
-
-// Lane i becomes 10 * digit(i) + digit(i + 1), for digit lanes in `mask`.
-constexpr uint64_t pairs(uint64_t v, uint64_t mask) noexcept {
-    const uint64_t x = (v ^ (ones * '0')) & mask & (ones * 0x0F);
-    return x * 10 + (x >> 8);
-}
 
 constexpr uint32_t lane(uint64_t v, int i) noexcept { return static_cast<uint32_t>((v >> (8 * i)) & 0xFF); }
 
-struct fixed_fields {
-    uint32_t year, month, day, hour, minute, second;
-};
-
-constexpr uint64_t date_digits = lanes({0, 1, 2, 3, 5, 6});
-constexpr uint64_t date_dashes = lanes({4, 7});
-constexpr uint64_t day_digits = lanes({0, 1});
-constexpr uint64_t time_digits = lanes({0, 1, 3, 4, 6, 7});
-constexpr uint64_t time_colons = lanes({2, 5});
-
-// The fields of a well-formed fixed part, without range checks; false when it
-// is not well formed (the caller then reads it byte by byte).
-inline bool fixed_part(const char* p, fixed_fields& f) noexcept {
-    const uint64_t a = load8(p), b = load8(p + 8), c = load8(p + 11);
-    if ((non_digits(a, date_digits) | differ(a, date_dashes, '-') | non_digits(b, day_digits) |
-         non_digits(c, time_digits) | differ(c, time_colons, ':')) != 0 ||
-        !is_date_time_separator(p[10]))
-        return false;
-    const uint64_t pa = pairs(a, date_digits), pb = pairs(b, day_digits), pc = pairs(c, time_digits);
-    f = {lane(pa, 0) * 100 + lane(pa, 2), lane(pa, 5), lane(pb, 0), lane(pc, 0), lane(pc, 3), lane(pc, 6)};
-    return true;
+// Lane i becomes 10 * digit(i) + digit(i + 1) wherever lanes i and i + 1
+// hold ASCII digits (the low nibble of any ASCII byte is at most 15, so no
+// lane carries into the next).
+constexpr uint64_t pair_values(uint64_t v) noexcept {
+    const uint64_t x = v & (ones * 0x0F);
+    return x * 10 + (x >> 8);
 }
 
 // Eight fraction digits (lane 0 first) as a number; lanes past the digits
@@ -89,13 +45,123 @@ constexpr uint32_t eight_digits(uint64_t x) noexcept {
     return static_cast<uint32_t>(x);
 }
 
+// --- the layouts nearly every text has ----------------------------------------
+// "YYYY-MM-DDTHH:MM:SS", an optional "." with one to nine digits, then "Z"
+// or "+HH:MM". Each layout is a pattern of its bytes: a digit with its
+// largest value, a fixed character, or a byte checked on its own (the date-
+// time separator, the "Z" and the sign). A text is matched against its
+// layout sixteen bytes at a time: xor-ed with the pattern's characters, a
+// digit becomes its value and a matching fixed character zero, so one
+// saturating subtraction of the limits leaves zero exactly where the text fits.
+
+constexpr std::size_t shortest_layout = 20, longest_layout = 35;
+constexpr int max_layout_digits = 9;
+
+// '9': a digit; '5': a digit up to 5; '?': checked on its own; else itself.
+struct pattern {
+    char text[longest_layout + 1] = {};
+    std::size_t size = 0;
+};
+
+constexpr pattern layout_pattern(bool zulu, int digits) {
+    pattern p;
+    auto put = [&p](const char* part) {
+        for (; *part != 0; ++part) p.text[p.size++] = *part;
+    };
+    put("9999-99-99?99:99:99");
+    if (digits > 0) {
+        put(".");
+        for (int i = 0; i < digits; ++i) put("9");
+    }
+    put(zulu ? "?" : "?99:59");
+    return p;
+}
+
+// Sixteen bytes of a layout: what each byte is xor-ed with, and the largest
+// value it may have after that (127 for a byte checked on its own: any
+// ASCII byte).
+struct segment {
+    alignas(16) unsigned char xor_with[16];
+    alignas(16) unsigned char limit[16];
+};
+
+constexpr segment layout_segment(const pattern& p, std::size_t from) {
+    segment s{};
+    for (std::size_t i = 0; i < 16; ++i) {
+        const char c = p.text[from + i];
+        const bool digit = c == '9' || c == '5', free = c == '?';
+        s.xor_with[i] = static_cast<unsigned char>(digit ? '0' : free ? 0 : c);
+        s.limit[i] = static_cast<unsigned char>(digit ? c - '0' : free ? 127 : 0);
+    }
+    return s;
+}
+
+struct layout {
+    segment middle;  // bytes 16 to 31, for texts longer than 32 bytes
+    segment tail;    // the last 16 bytes
+};
+
+constexpr segment head = layout_segment(layout_pattern(true, 0), 0);
+
+constexpr std::size_t layout_lengths = longest_layout - shortest_layout + 1;
+
+// Both tables by "Z" or offset, then by length from the shortest; the
+// fraction's digits are -1 where no layout has that length.
+struct layout_table {
+    std::array<std::array<layout, layout_lengths>, 2> layouts{};
+    std::array<std::array<signed char, layout_lengths>, 2> digits{};
+};
+
+constexpr layout_table all_layouts = [] {
+    layout_table all;
+    for (auto& kind : all.digits) kind.fill(-1);
+    for (int zulu = 0; zulu < 2; ++zulu)
+        for (int digits = 0; digits <= max_layout_digits; ++digits) {
+            const pattern p = layout_pattern(zulu != 0, digits);
+            if (p.size > longest_layout) continue;
+            all.layouts[zulu][p.size - shortest_layout] = {p.size > 32 ? layout_segment(p, 16) : segment{},
+                                                           layout_segment(p, p.size - 16)};
+            all.digits[zulu][p.size - shortest_layout] = static_cast<signed char>(digits);
+        }
+    return all;
+}();
+
+// Whether the `n` bytes at `p` fit layout `t`, apart from the bytes it
+// leaves to be checked on their own.
+inline bool fits(const char* p, std::size_t n, const layout& t) noexcept {
+#if defined(__SSE2__) && !defined(ZENTI_WORD_LAYOUT_CHECK)
+    const auto misfit = [](const char* at, const segment& s) {
+        const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i values = _mm_xor_si128(text, _mm_load_si128(reinterpret_cast<const __m128i*>(s.xor_with)));
+        return _mm_subs_epu8(values, _mm_load_si128(reinterpret_cast<const __m128i*>(s.limit)));
+    };
+    __m128i bad = _mm_or_si128(misfit(p, head), misfit(p + n - 16, t.tail));
+    if (n > 32) bad = _mm_or_si128(bad, misfit(p + 16, t.middle));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(bad, _mm_setzero_si128())) == 0xFFFF;
+#else
+    // Eight lanes at a time: adding 127 - limit sets a lane's top bit
+    // exactly when it is above its limit (a lane of 128 or more has it set
+    // already, and only such a lane can carry into the next one).
+    const auto misfit = [](const char* at, const segment& s) {
+        uint64_t bad = 0;
+        for (int half = 0; half < 16; half += 8) {
+            uint64_t x, limit;
+            std::memcpy(&x, s.xor_with + half, 8);
+            std::memcpy(&limit, s.limit + half, 8);
+            const uint64_t values = load8(at + half) ^ x;
+            bad |= values | (values + (ones * 127 - limit));
+        }
+        return bad;
+    };
+    uint64_t bad = misfit(p, head) | misfit(p + n - 16, t.tail);
+    if (n > 32) bad |= misfit(p + 16, t.middle);
+    return (bad & (ones * 0x80)) == 0;
+#endif
+}
+
 constexpr bool is_zulu(char c) noexcept { return c == 'Z' || c == 'z'; }
 
 constexpr uint32_t pow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
-
-// "+hh:mm" as lanes 2-7 of the text's last eight bytes.
-constexpr uint64_t offset_digits = lanes({3, 4, 6, 7});
-constexpr uint64_t offset_colon = lanes({5});
 
 // The byte-by-byte steps: each gives the advanced cursor, or null with the
 // failure in `err`.
@@ -149,10 +215,11 @@ struct reader {
         return p;
     }
 
-    // "Z", "z", or a sign (+, -, U+2212), two digits, ":", two digits.
-    const char* offset(const char* p, int32_t& offset_minutes) noexcept {
+    // "Z", "z", or a sign (+, -, U+2212), two digits, ":", two digits: the
+    // hours and minutes of the offset, both with its sign.
+    const char* offset(const char* p, int32_t& offset_hours, int32_t& offset_minutes) noexcept {
         if (p != end && is_zulu(*p)) {
-            offset_minutes = 0;
+            offset_hours = offset_minutes = 0;
             return p + 1;
         }
         if (p == end) return fail(read_error::premature_end);
@@ -173,9 +240,9 @@ struct reader {
         if (!is_digit(p[1]) || !is_digit(p[0])) return fail(read_error::invalid_characters);
         if (p[0] > '5') return fail(read_error::out_of_range);
         const auto minutes = static_cast<uint32_t>((p[0] - '0') * 10 + (p[1] - '0'));
-        const auto magnitude = static_cast<int32_t>(hours * 60 + minutes);
-        if (magnitude > 1439) return fail(read_error::out_of_range);  // 23:59, 86,340 seconds
-        offset_minutes = sign * magnitude;
+        if (hours > 23) return fail(read_error::out_of_range);  // 23:59, 86,340 seconds, at most
+        offset_hours = sign * static_cast<int32_t>(hours);
+        offset_minutes = sign * static_cast<int32_t>(minutes);
         return p + 2;
     }
 };
@@ -197,11 +264,8 @@ namespace {
 
 struct parsed {
     uint32_t year, month, day, hour, minute, second, nanos;
-    int32_t offset;  // minutes, local time minus UTC
+    int32_t offset_hours, offset_minutes;  // local time minus UTC, both with the offset's sign
 };
-
-// Not a failure: the common path leaves the text to the exact one.
-constexpr auto declined = static_cast<read_error>(0xFF);
 
 // Byte by byte, every check in reading order: this path alone decides which
 // failure a malformed text reports.
@@ -218,67 +282,55 @@ constexpr auto declined = static_cast<read_error>(0xFF);
         !(p = r.expect(p, ':')) || !(p = r.field<2>(p, f.second, 0, 60)))
         return r.err;
     if (p != end && *p == '.' && !(p = r.fraction(p, f.nanos))) return r.err;
-    if (!(p = r.offset(p, f.offset))) return r.err;
+    if (!(p = r.offset(p, f.offset_hours, f.offset_minutes))) return r.err;
     if (p != end) return read_error::trailing_input;
     return read_error::none;
 }
 
-// The shapes nearly every text has: the fixed part well formed, an optional
-// fraction, and "Z" or "+HH:MM" closing the text. Anything else is declined.
-inline read_error read_common(const char* p, const char* end, parsed& f) noexcept {
-    fixed_fields x;
-    if (!fixed_part(p, x)) return declined;
-    // Well formed: the first field out of range is the failure.
-    // One branch for all five ranges (none of them fails in practice).
-    if ((x.month - 1 > 11) | (x.day - 1 > 30) | (x.hour > 23) | (x.minute > 59) | (x.second > 60))
-        return read_error::out_of_range;
-    f = {x.year, x.month, x.day, x.hour, x.minute, x.second, 0, 0};
-    const char* q = p + 19;
-    if (*q == '.') {
-        ++q;
-        if (end - q >= 8) {
-            const uint64_t word = load8(q);
-            const uint64_t digits = word ^ (ones * '0');
-            const uint64_t stop = non_digits(word, ~uint64_t{0});
-            if (stop != 0) {
-                const int k = __builtin_ctzll(stop) / 8;  // digits in the word
-                if (k == 0) return declined;
-                f.nanos = eight_digits(digits & ((uint64_t{1} << (8 * k)) - 1)) * 10;
-                q += k;
-            } else {
-                // Eight digits; a ninth counts, any further ones are skipped.
-                f.nanos = eight_digits(digits) * 10;
-                q += 8;
-                if (q != end && is_digit(*q)) f.nanos += static_cast<uint32_t>(*q++ - '0');
-                while (q != end && is_digit(*q)) ++q;
-            }
-        } else {
-            // A short tail: the byte-by-byte step. The prefix is well formed
-            // and in range, so its failure is the text's failure.
-            reader r{end};
-            if ((q = r.fraction(q - 1, f.nanos)) == nullptr) return r.err;
-        }
+// A text of one of the layouts with its fields in range; false for any
+// other text.
+inline bool read_common(const char* p, std::size_t n, parsed& f) noexcept {
+    if (n - shortest_layout > longest_layout - shortest_layout) return false;
+    const char sign = p[n - 6];
+    const bool zulu = is_zulu(p[n - 1]);
+    if (!zulu && sign != '+' && sign != '-') return false;
+    const int digits = all_layouts.digits[zulu][n - shortest_layout];
+    if (digits < 0 || !fits(p, n, all_layouts.layouts[zulu][n - shortest_layout]) ||
+        !is_date_time_separator(p[10]))
+        return false;
+
+    // "HH:MM:SS" is bytes 11 to 18: its pair values in lanes 0, 3 and 6,
+    // every lane below 128.
+    const uint64_t a = pair_values(load8(p)), b = pair_values(load8(p + 8)), c = pair_values(load8(p + 11));
+    f = {lane(a, 0) * 100 + lane(a, 2), lane(a, 5), lane(b, 0), lane(c, 0), lane(c, 3), lane(c, 6), 0, 0, 0};
+    // Out of range: the byte-by-byte reading says which field comes first.
+    // Adding 104, 68 and 67 sets the top bit of an hour above 23, a minute
+    // above 59 and a second above 60.
+    constexpr uint64_t time_over = 0x0043000044000068, time_top = 0x0080000080000080;
+    if ((f.month - 1 > 11) | (f.day - 1 > 30) | (((c + time_over) & time_top) != 0)) return false;
+    if (digits == max_layout_digits) {
+        f.nanos = eight_digits(load8(p + 20) & (ones * 0x0F)) * 10 + static_cast<uint32_t>(p[28] & 0x0F);
+    } else if (digits > 0) {
+        // The eight bytes that end with the last digit, shifted down so that
+        // the digits come first and zeros follow: the number scaled to eight
+        // digits.
+        const uint64_t x = (load8(p + 12 + digits) & (ones * 0x0F)) >> (64 - 8 * digits);
+        f.nanos = eight_digits(x) * 10;
     }
-    const auto tail = end - q;
-    if (tail == 1 && is_zulu(*q)) return read_error::none;
-    if (tail != 6 || (*q != '+' && *q != '-')) return declined;
-    // "+HH:MM" as the last six bytes of one word.
-    const uint64_t w = load8(end - 8);
-    if ((non_digits(w, offset_digits) | differ(w, offset_colon, ':')) != 0 || q[4] > '5') return declined;
-    const uint64_t pw = pairs(w, offset_digits);
-    const auto magnitude = static_cast<int32_t>(lane(pw, 3) * 60 + lane(pw, 6));
-    if (magnitude > 1439) return read_error::out_of_range;  // 23:59
-    f.offset = *q == '-' ? -magnitude : magnitude;
-    return read_error::none;
+    if (!zulu) {
+        // "+HH:MM" as lanes 2 to 7 of the last eight bytes; the minutes'
+        // first digit is at most 5 by the layout.
+        const uint64_t o = pair_values(load8(p + n - 8));
+        if (lane(o, 3) > 23) return false;
+        const auto hours = static_cast<int32_t>(lane(o, 3)), minutes = static_cast<int32_t>(lane(o, 6));
+        f.offset_hours = sign == '-' ? -hours : hours;
+        f.offset_minutes = sign == '-' ? -minutes : minutes;
+    }
+    return true;
 }
 
-}  // namespace
-
-read_error read(const char* p, const char* end, UtcParts& out) noexcept {
-    parsed f;
-    read_error err = end - p >= 20 ? read_common(p, end, f) : declined;
-    if (err == declined) err = read_exact(p, end, f);
-    if (err != read_error::none) return err;
+// A whole, well-formed reading placed in UTC.
+inline read_error finish(const parsed& f, UtcParts& out) noexcept {
     // The calendar check comes after the whole text is read.
     if (f.day > cal::days_in_month(f.year, f.month)) return read_error::out_of_range;
     uint32_t second = f.second, nanos = f.nanos;
@@ -287,21 +339,36 @@ read_error read(const char* p, const char* end, UtcParts& out) noexcept {
         nanos += nanos_per_second;
     }
     cal::civil date{static_cast<int32_t>(f.year), static_cast<uint8_t>(f.month), static_cast<uint8_t>(f.day)};
-    if (f.offset == 0) {
+    if ((f.offset_hours | f.offset_minutes) == 0) {
         out = {date, f.hour, f.minute, second, nanos};
         return read_error::none;
     }
-    // The offset is whole minutes under a day: the seconds stay, and at most
-    // one day is carried.
-    int32_t minutes = static_cast<int32_t>(f.hour * 60 + f.minute) - f.offset;
-    if (minutes < 0 || minutes >= 1440) [[unlikely]] {
-        const int64_t days = cal::days_from_civil(f.year, f.month, f.day) + (minutes < 0 ? -1 : 1);
-        minutes += minutes < 0 ? 1440 : -1440;
+    // The offset is under a day: minutes carry at most one hour, hours at
+    // most one day, and the seconds stay.
+    int32_t minute = static_cast<int32_t>(f.minute) - f.offset_minutes;  // [-59, 118]
+    int32_t hour = static_cast<int32_t>(f.hour) - f.offset_hours;        // [-23, 46] before the carry
+    if (minute < 0) {
+        minute += 60, hour -= 1;
+    } else if (minute >= 60) {
+        minute -= 60, hour += 1;
+    }
+    if (hour < 0 || hour >= 24) [[unlikely]] {
+        const int64_t days = cal::days_from_civil(f.year, f.month, f.day) + (hour < 0 ? -1 : 1);
+        hour += hour < 0 ? 24 : -24;
         date = cal::civil_from_days(days);
     }
-    const auto m = static_cast<uint32_t>(minutes);
-    out = {date, m / 60, m % 60, second, nanos};
+    out = {date, static_cast<uint32_t>(hour), static_cast<uint32_t>(minute), second, nanos};
     return read_error::none;
+}
+
+}  // namespace
+
+read_error read(const char* p, const char* end, UtcParts& out) noexcept {
+    // Two readings, so that the common one can stay in registers.
+    if (parsed common; read_common(p, static_cast<std::size_t>(end - p), common)) return finish(common, out);
+    parsed exact;
+    const read_error err = read_exact(p, end, exact);
+    return err == read_error::none ? finish(exact, out) : err;
 }
 
 read_error read(const char* p, const char* end, UtcDateTime& out) noexcept {
