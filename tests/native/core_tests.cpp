@@ -5,6 +5,8 @@
 #include "helpers/rfc3339.hpp"
 #include "types/utf8.hpp"
 
+#include "reference_reader.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +86,32 @@ void reader_on_raw_bytes() {
     EXPECT(read("2024-02-30T00:00:00Z", v) == E::out_of_range && v == before);
 }
 
+// Every byte of a text of each common layout replaced by every byte value,
+// one at a time: the reader and the reference reader must agree on each.
+void layouts_against_reference() {
+    const std::string fractions[] = {"", ".1", ".12", ".123", ".1234", ".12345", ".123456", ".1234567",
+                                     ".12345678", ".123456789", ".1234567891"};
+    for (const char* zone : {"Z", "z", "+08:30", "-23:59", "+00:00"})
+        for (const std::string& fraction : fractions) {
+            const std::string base = "2024-02-29T23:59:59" + fraction + zone;
+            for (size_t i = 0; i <= base.size(); ++i)
+                for (int b = 0; b < 256; ++b) {
+                    std::string text = base;
+                    if (i == base.size()) {
+                        if (b != 0) continue;
+                        text.pop_back();  // one byte short
+                    } else {
+                        text[i] = static_cast<char>(b);
+                    }
+                    UtcDateTime got{};
+                    const rfc3339::read_error err = read(text, got);
+                    const reference::result want = reference::read(text);
+                    EXPECT(err == want.error);
+                    EXPECT(err != rfc3339::read_error::none || got == want.value);
+                }
+        }
+}
+
 void writer_and_round_trip() {
     EXPECT(write(at(2024, 3, 5, 52200, 0)) == "2024-03-05T14:30:00+00:00");
     EXPECT(write(at(2024, 3, 5, 52200, 500000000)) == "2024-03-05T14:30:00.500+00:00");
@@ -118,6 +146,7 @@ int main() {
     calendar_against_day_walk(1600, 2401);
     calendar_ends();
     reader_on_raw_bytes();
+    layouts_against_reference();
     writer_and_round_trip();
     utf8_validation();
     std::printf("core tests: %d checks passed\n", checks);
