@@ -36,14 +36,19 @@ constexpr uint64_t pair_values(uint64_t v) noexcept {
     return x * 10 + (x >> 8);
 }
 
-// Eight fraction digits (lane 0 first) as a number; lanes past the digits
-// must be zero.
-constexpr uint32_t eight_digits(uint64_t x) noexcept {
+// Eight fraction digits (lane 0 first) as nanoseconds, the ninth digit
+// taken as zero; lanes past the digits must be zero. The digit pairs are
+// combined by two multiplications whose sums land in the upper half; their
+// factors carry the last factor of ten.
+constexpr uint32_t eight_digit_nanos(uint64_t x) noexcept {
     x = x * 10 + (x >> 8);
-    x = (((x & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
-         (((x >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
+    x = (((x & 0x000000FF000000FF) * (1000 + (10000000ULL << 32))) +
+         (((x >> 16) & 0x000000FF000000FF) * (10 + (100000ULL << 32)))) >> 32;
     return static_cast<uint32_t>(x);
 }
+
+static_assert(eight_digit_nanos(0x0807060504030201 & 0x0F0F0F0F0F0F0F0F) == 123456780);
+static_assert(eight_digit_nanos(0x0909090909090909) == 999999990);
 
 // --- the layouts nearly every text has ----------------------------------------
 // "YYYY-MM-DDTHH:MM:SS", an optional "." with one to nine digits, then "Z"
@@ -163,6 +168,12 @@ constexpr bool is_zulu(char c) noexcept { return c == 'Z' || c == 'z'; }
 
 constexpr uint32_t pow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
 
+struct parsed {
+    uint32_t year, month, day, hour, minute, second, nanos;
+    uint32_t offset_hours, offset_minutes;  // local time minus UTC
+    bool west;                              // the offset is negative
+};
+
 // The byte-by-byte steps: each gives the advanced cursor, or null with the
 // failure in `err`.
 struct reader {
@@ -215,21 +226,20 @@ struct reader {
         return p;
     }
 
-    // "Z", "z", or a sign (+, -, U+2212), two digits, ":", two digits: the
-    // hours and minutes of the offset, both with its sign.
-    const char* offset(const char* p, int32_t& offset_hours, int32_t& offset_minutes) noexcept {
+    // "Z", "z", or a sign (+, -, U+2212), two digits, ":", two digits.
+    const char* offset(const char* p, parsed& f) noexcept {
         if (p != end && is_zulu(*p)) {
-            offset_hours = offset_minutes = 0;
+            f.offset_hours = f.offset_minutes = 0, f.west = false;
             return p + 1;
         }
         if (p == end) return fail(read_error::premature_end);
-        int32_t sign;
+        bool west;
         if (*p == '+') {
-            sign = 1, p += 1;
+            west = false, p += 1;
         } else if (*p == '-') {
-            sign = -1, p += 1;
+            west = true, p += 1;
         } else if (end - p >= 3 && p[0] == '\xE2' && p[1] == '\x88' && p[2] == '\x92') {
-            sign = -1, p += 3;
+            west = true, p += 3;
         } else {
             return fail(read_error::invalid_characters);
         }
@@ -241,8 +251,7 @@ struct reader {
         if (p[0] > '5') return fail(read_error::out_of_range);
         const auto minutes = static_cast<uint32_t>((p[0] - '0') * 10 + (p[1] - '0'));
         if (hours > 23) return fail(read_error::out_of_range);  // 23:59, 86,340 seconds, at most
-        offset_hours = sign * static_cast<int32_t>(hours);
-        offset_minutes = sign * static_cast<int32_t>(minutes);
+        f.offset_hours = hours, f.offset_minutes = minutes, f.west = west;
         return p + 2;
     }
 };
@@ -262,11 +271,6 @@ const char* message(read_error e) noexcept {
 
 namespace {
 
-struct parsed {
-    uint32_t year, month, day, hour, minute, second, nanos;
-    int32_t offset_hours, offset_minutes;  // local time minus UTC, both with the offset's sign
-};
-
 // Byte by byte, every check in reading order: this path alone decides which
 // failure a malformed text reports.
 [[gnu::noinline]] read_error read_exact(const char* p, const char* end, parsed& f) noexcept {
@@ -282,7 +286,7 @@ struct parsed {
         !(p = r.expect(p, ':')) || !(p = r.field<2>(p, f.second, 0, 60)))
         return r.err;
     if (p != end && *p == '.' && !(p = r.fraction(p, f.nanos))) return r.err;
-    if (!(p = r.offset(p, f.offset_hours, f.offset_minutes))) return r.err;
+    if (!(p = r.offset(p, f))) return r.err;
     if (p != end) return read_error::trailing_input;
     return read_error::none;
 }
@@ -302,29 +306,27 @@ inline bool read_common(const char* p, std::size_t n, parsed& f) noexcept {
     // "HH:MM:SS" is bytes 11 to 18: its pair values in lanes 0, 3 and 6,
     // every lane below 128.
     const uint64_t a = pair_values(load8(p)), b = pair_values(load8(p + 8)), c = pair_values(load8(p + 11));
-    f = {lane(a, 0) * 100 + lane(a, 2), lane(a, 5), lane(b, 0), lane(c, 0), lane(c, 3), lane(c, 6), 0, 0, 0};
+    f = {lane(a, 0) * 100 + lane(a, 2), lane(a, 5), lane(b, 0), lane(c, 0), lane(c, 3), lane(c, 6), 0, 0, 0, false};
     // Out of range: the byte-by-byte reading says which field comes first.
     // Adding 104, 68 and 67 sets the top bit of an hour above 23, a minute
     // above 59 and a second above 60.
     constexpr uint64_t time_over = 0x0043000044000068, time_top = 0x0080000080000080;
     if ((f.month - 1 > 11) | (f.day - 1 > 30) | (((c + time_over) & time_top) != 0)) return false;
     if (digits == max_layout_digits) {
-        f.nanos = eight_digits(load8(p + 20) & (ones * 0x0F)) * 10 + static_cast<uint32_t>(p[28] & 0x0F);
+        f.nanos = eight_digit_nanos(load8(p + 20) & (ones * 0x0F)) + static_cast<uint32_t>(p[28] & 0x0F);
     } else if (digits > 0) {
         // The eight bytes that end with the last digit, shifted down so that
         // the digits come first and zeros follow: the number scaled to eight
         // digits.
         const uint64_t x = (load8(p + 12 + digits) & (ones * 0x0F)) >> (64 - 8 * digits);
-        f.nanos = eight_digits(x) * 10;
+        f.nanos = eight_digit_nanos(x);
     }
     if (!zulu) {
         // "+HH:MM" as lanes 2 to 7 of the last eight bytes; the minutes'
         // first digit is at most 5 by the layout.
         const uint64_t o = pair_values(load8(p + n - 8));
         if (lane(o, 3) > 23) return false;
-        const auto hours = static_cast<int32_t>(lane(o, 3)), minutes = static_cast<int32_t>(lane(o, 6));
-        f.offset_hours = sign == '-' ? -hours : hours;
-        f.offset_minutes = sign == '-' ? -minutes : minutes;
+        f.offset_hours = lane(o, 3), f.offset_minutes = lane(o, 6), f.west = sign == '-';
     }
     return true;
 }
@@ -344,20 +346,23 @@ inline read_error finish(const parsed& f, UtcParts& out) noexcept {
         return read_error::none;
     }
     // The offset is under a day: minutes carry at most one hour, hours at
-    // most one day, and the seconds stay.
-    int32_t minute = static_cast<int32_t>(f.minute) - f.offset_minutes;  // [-59, 118]
-    int32_t hour = static_cast<int32_t>(f.hour) - f.offset_hours;        // [-23, 46] before the carry
-    if (minute < 0) {
-        minute += 60, hour -= 1;
-    } else if (minute >= 60) {
-        minute -= 60, hour += 1;
+    // most one day, and the seconds stay. West of UTC the clock is behind it.
+    uint32_t minute, hour;
+    int day_carry = 0;
+    if (f.west) {
+        minute = f.minute + f.offset_minutes, hour = f.hour + f.offset_hours;
+        if (minute >= 60) minute -= 60, hour += 1;
+        if (hour >= 24) [[unlikely]]
+            hour -= 24, day_carry = 1;
+    } else {
+        minute = f.minute - f.offset_minutes, hour = f.hour - f.offset_hours;
+        if (minute >= 60) minute += 60, hour -= 1;  // wrapped below zero
+        if (hour >= 24) [[unlikely]]
+            hour += 24, day_carry = -1;
     }
-    if (hour < 0 || hour >= 24) [[unlikely]] {
-        const int64_t days = cal::days_from_civil(f.year, f.month, f.day) + (hour < 0 ? -1 : 1);
-        hour += hour < 0 ? 24 : -24;
-        date = cal::civil_from_days(days);
-    }
-    out = {date, static_cast<uint32_t>(hour), static_cast<uint32_t>(minute), second, nanos};
+    if (day_carry != 0) [[unlikely]]
+        date = cal::civil_from_days(cal::days_from_civil(f.year, f.month, f.day) + day_carry);
+    out = {date, hour, minute, second, nanos};
     return read_error::none;
 }
 
