@@ -62,7 +62,8 @@ static_assert(eight_digit_nanos(0x0909090909090909) == 999999990);
 constexpr std::size_t shortest_layout = 20, longest_layout = 35;
 constexpr int max_layout_digits = 9;
 
-// '9': a digit; '5': a digit up to 5; '?': checked on its own; else itself.
+// '9': a digit; '5': a digit up to 5; 't': the letter in either case; '?':
+// checked on its own; anything else: itself.
 struct pattern {
     char text[longest_layout + 1] = {};
     std::size_t size = 0;
@@ -73,7 +74,8 @@ constexpr pattern layout_pattern(bool zulu, int digits) {
     auto put = [&p](const char* part) {
         for (; *part != 0; ++part) p.text[p.size++] = *part;
     };
-    put("9999-99-99?99:99:99");
+    // A space in place of the "T" is left to the byte-by-byte reading.
+    put("9999-99-99t99:99:99");
     if (digits > 0) {
         put(".");
         for (int i = 0; i < digits; ++i) put("9");
@@ -82,23 +84,34 @@ constexpr pattern layout_pattern(bool zulu, int digits) {
     return p;
 }
 
-// Sixteen bytes of a layout: what each byte is xor-ed with, and the largest
-// value it may have after that (127 for a byte checked on its own: any
-// ASCII byte).
+// Sixteen bytes of a layout: what each byte is or-ed with (0x20 folds a
+// letter to lower case), then xor-ed with, and the largest value it may have
+// after that (127 for a byte checked on its own: any ASCII byte).
 struct segment {
+    alignas(16) unsigned char fold[16];
     alignas(16) unsigned char xor_with[16];
     alignas(16) unsigned char limit[16];
 };
 
+// The separator is checked with the head, and left free wherever else a
+// segment covers it.
 constexpr segment layout_segment(const pattern& p, std::size_t from) {
     segment s{};
     for (std::size_t i = 0; i < 16; ++i) {
-        const char c = p.text[from + i];
+        const char c = p.text[from + i] == 't' && from != 0 ? '?' : p.text[from + i];
         const bool digit = c == '9' || c == '5', free = c == '?';
+        s.fold[i] = c == 't' ? 0x20 : 0;
         s.xor_with[i] = static_cast<unsigned char>(digit ? '0' : free ? 0 : c);
         s.limit[i] = static_cast<unsigned char>(digit ? c - '0' : free ? 127 : 0);
     }
     return s;
+}
+
+// Whether a segment folds any byte (only the head does).
+constexpr bool folds(const segment& s) {
+    for (unsigned char f : s.fold)
+        if (f != 0) return true;
+    return false;
 }
 
 struct layout {
@@ -107,26 +120,37 @@ struct layout {
 };
 
 constexpr segment head = layout_segment(layout_pattern(true, 0), 0);
+static_assert(folds(head));
 
 constexpr std::size_t layout_lengths = longest_layout - shortest_layout + 1;
 
-// Both tables by "Z" or offset, then by length from the shortest; the
-// fraction's digits are -1 where no layout has that length.
-struct layout_table {
-    std::array<std::array<layout, layout_lengths>, 2> layouts{};
-    std::array<std::array<signed char, layout_lengths>, 2> digits{};
+// What the reading of a fraction needs: its digits (-1 where no layout has
+// the length) and, for one to eight, the shift that brings them down.
+struct fraction_shape {
+    signed char digits;
+    unsigned char shift;
 };
+
+// Both tables by length from the shortest, then by offset (0) or "Z" (1).
+struct layout_table {
+    std::array<layout, 2 * layout_lengths> layouts{};
+    std::array<fraction_shape, 2 * layout_lengths> fractions{};
+};
+
+constexpr std::size_t layout_index(std::size_t n, bool zulu) { return 2 * (n - shortest_layout) + zulu; }
 
 constexpr layout_table all_layouts = [] {
     layout_table all;
-    for (auto& kind : all.digits) kind.fill(-1);
+    all.fractions.fill({-1, 0});
     for (int zulu = 0; zulu < 2; ++zulu)
         for (int digits = 0; digits <= max_layout_digits; ++digits) {
             const pattern p = layout_pattern(zulu != 0, digits);
             if (p.size > longest_layout) continue;
-            all.layouts[zulu][p.size - shortest_layout] = {p.size > 32 ? layout_segment(p, 16) : segment{},
-                                                           layout_segment(p, p.size - 16)};
-            all.digits[zulu][p.size - shortest_layout] = static_cast<signed char>(digits);
+            const layout t = {p.size > 32 ? layout_segment(p, 16) : segment{}, layout_segment(p, p.size - 16)};
+            if (folds(t.middle) || folds(t.tail)) throw "only the head folds";  // not a constant: fails the build
+            all.layouts[layout_index(p.size, zulu != 0)] = t;
+            all.fractions[layout_index(p.size, zulu != 0)] = {static_cast<signed char>(digits),
+                                                              static_cast<unsigned char>(64 - 8 * digits)};
         }
     return all;
 }();
@@ -135,13 +159,16 @@ constexpr layout_table all_layouts = [] {
 // leaves to be checked on their own.
 inline bool fits(const char* p, std::size_t n, const layout& t) noexcept {
 #if defined(__SSE2__) && !defined(ZENTI_WORD_LAYOUT_CHECK)
-    const auto misfit = [](const char* at, const segment& s) {
-        const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i values = _mm_xor_si128(text, _mm_load_si128(reinterpret_cast<const __m128i*>(s.xor_with)));
-        return _mm_subs_epu8(values, _mm_load_si128(reinterpret_cast<const __m128i*>(s.limit)));
+    const auto vector = [](const unsigned char* bytes) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
     };
-    __m128i bad = _mm_or_si128(misfit(p, head), misfit(p + n - 16, t.tail));
-    if (n > 32) bad = _mm_or_si128(bad, misfit(p + 16, t.middle));
+    const auto misfit = [&](const char* at, const segment& s, bool fold) {
+        __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        if (fold) text = _mm_or_si128(text, vector(s.fold));
+        return _mm_subs_epu8(_mm_xor_si128(text, vector(s.xor_with)), vector(s.limit));
+    };
+    __m128i bad = _mm_or_si128(misfit(p, head, true), misfit(p + n - 16, t.tail, false));
+    if (n > 32) bad = _mm_or_si128(bad, misfit(p + 16, t.middle, false));
     return _mm_movemask_epi8(_mm_cmpeq_epi8(bad, _mm_setzero_si128())) == 0xFFFF;
 #else
     // Eight lanes at a time: adding 127 - limit sets a lane's top bit
@@ -150,10 +177,11 @@ inline bool fits(const char* p, std::size_t n, const layout& t) noexcept {
     const auto misfit = [](const char* at, const segment& s) {
         uint64_t bad = 0;
         for (int half = 0; half < 16; half += 8) {
-            uint64_t x, limit;
+            uint64_t fold, x, limit;
+            std::memcpy(&fold, s.fold + half, 8);
             std::memcpy(&x, s.xor_with + half, 8);
             std::memcpy(&limit, s.limit + half, 8);
-            const uint64_t values = load8(at + half) ^ x;
+            const uint64_t values = (load8(at + half) | fold) ^ x;
             bad |= values | (values + (ones * 127 - limit));
         }
         return bad;
@@ -298,10 +326,10 @@ inline bool read_common(const char* p, std::size_t n, parsed& f) noexcept {
     const char sign = p[n - 6];
     const bool zulu = is_zulu(p[n - 1]);
     if (!zulu && sign != '+' && sign != '-') return false;
-    const int digits = all_layouts.digits[zulu][n - shortest_layout];
-    if (digits < 0 || !fits(p, n, all_layouts.layouts[zulu][n - shortest_layout]) ||
-        !is_date_time_separator(p[10]))
-        return false;
+    const std::size_t index = layout_index(n, zulu);
+    const fraction_shape fraction = all_layouts.fractions[index];
+    const int digits = fraction.digits;
+    if (digits < 0 || !fits(p, n, all_layouts.layouts[index])) return false;
 
     // "HH:MM:SS" is bytes 11 to 18: its pair values in lanes 0, 3 and 6,
     // every lane below 128.
@@ -318,7 +346,7 @@ inline bool read_common(const char* p, std::size_t n, parsed& f) noexcept {
         // The eight bytes that end with the last digit, shifted down so that
         // the digits come first and zeros follow: the number scaled to eight
         // digits.
-        const uint64_t x = (load8(p + 12 + digits) & (ones * 0x0F)) >> (64 - 8 * digits);
+        const uint64_t x = (load8(p + 12 + digits) & (ones * 0x0F)) >> fraction.shift;
         f.nanos = eight_digit_nanos(x);
     }
     if (!zulu) {
