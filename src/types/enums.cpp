@@ -54,7 +54,8 @@ inline bool small_int([[maybe_unused]] PyObject* o, [[maybe_unused]] long long& 
 
 // == and != against a member of the same class or an integer; declines
 // everything else, and never raises.
-PyObject* enum_richcompare_any(PyObject* self, PyObject* other, int op) noexcept {
+// Kept out of line, so that the common path saves no registers.
+[[gnu::noinline]] PyObject* enum_richcompare_any(PyObject* self, PyObject* other, int op) noexcept {
     return entry([&] {
         if (op < Py_LT || op > Py_GE) return Py_NewRef(Py_NotImplemented);
         long long v;
@@ -76,6 +77,11 @@ PyObject* enum_richcompare_any(PyObject* self, PyObject* other, int op) noexcept
 // == and != with a member of the same class or a small exact int, the
 // common cases, without the general path. Neither can fail.
 PyObject* enum_richcompare(PyObject* self, PyObject* other, int op) noexcept {
+    // A member is equal to itself, whatever its value.
+    if (op == Py_EQ && self == other) {
+        detail::entry_scope scope;
+        return Py_NewRef(Py_True);
+    }
     long long v;
     if ((op == Py_EQ || op == Py_NE) &&
         (Py_IS_TYPE(other, Py_TYPE(self)) ? (v = value_of(other), true) : small_int(other, v))) [[likely]] {
