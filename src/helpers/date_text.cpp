@@ -24,14 +24,19 @@ PyObject* str_to_date(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
         parse_args(str_to_date_sig, args, nargs, kwnames, a);
         if (!PyUnicode_Check(a[0])) [[unlikely]]
             refuse_text(a[0]);
-        // An ASCII str is its own UTF-8: read it in place, without a call.
-        Py_ssize_t size = 0;
+        // A compact ASCII str is its own UTF-8, stored right after its
+        // header: read it in place, without a call.
         const char* text;
+        Py_ssize_t size;
         if (PyUnicode_IS_COMPACT_ASCII(a[0])) [[likely]] {
-            text = static_cast<const char*>(PyUnicode_DATA(a[0]));
-            size = PyUnicode_GET_LENGTH(a[0]);
-        } else if ((text = PyUnicode_AsUTF8AndSize(a[0], &size)) == nullptr) [[unlikely]] {
-            throw_python_error();
+            const auto* ascii = reinterpret_cast<const PyASCIIObject*>(a[0]);
+            text = reinterpret_cast<const char*>(ascii + 1);
+            size = ascii->length;
+        } else {
+            Py_ssize_t utf8_size;
+            if ((text = PyUnicode_AsUTF8AndSize(a[0], &utf8_size)) == nullptr) [[unlikely]]
+                throw_python_error();
+            size = utf8_size;
         }
         UtcParts v;
         const rfc3339::read_error err = rfc3339::read(text, text + size, v);
