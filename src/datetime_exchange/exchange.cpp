@@ -93,9 +93,11 @@ const datetime_maker& import_datetime_table() {
     return maker;
 }
 
-void warn_leap_second(PyObject* made) noexcept {
+PyObject* leap_second_to_py(cal::civil date, uint32_t hour, uint32_t minute, uint32_t nanos) {
+    PyObject* out = new_utc_datetime(date, hour, minute, 59, nanos / 1000);
     // The conversion stands even when a filter turns the warning into an error.
-    if (PyErr_WarnEx(PyExc_UserWarning, leap_warning, 0) < 0) PyErr_WriteUnraisable(made);
+    if (PyErr_WarnEx(PyExc_UserWarning, leap_warning, 0) < 0) PyErr_WriteUnraisable(out);
+    return out;
 }
 
 }  // namespace detail

@@ -20,7 +20,6 @@ struct datetime_maker {
 };
 extern std::atomic<const datetime_maker*> datetime_table;
 [[gnu::cold]] const datetime_maker& import_datetime_table();
-[[gnu::cold]] void warn_leap_second(PyObject* made) noexcept;
 
 inline const datetime_maker& datetime_api() {
     const datetime_maker* m = datetime_table.load(std::memory_order_acquire);
@@ -98,13 +97,19 @@ inline PyObject* new_utc_datetime(const cal::civil& date, uint32_t hour, uint32_
     return out;
 }
 
+namespace detail {
+// Second 59 of its minute, with a warning; `nanos` counts from the start of
+// the leap second.
+[[gnu::cold, gnu::noinline]] PyObject* leap_second_to_py(cal::civil date, uint32_t hour, uint32_t minute,
+                                                        uint32_t nanos);
+}  // namespace detail
+
 // A new datetime.datetime with tzinfo datetime.timezone.utc and fold 0;
 // digits below the microsecond are truncated.
 inline PyObject* utc_to_py(const UtcParts& v) {
-    PyObject* out = new_utc_datetime(v.date, v.hour, v.minute, v.second, v.fraction() / 1000);
-    if (v.is_leap_second()) [[unlikely]]
-        detail::warn_leap_second(out);
-    return out;
+    if (!v.is_leap_second()) [[likely]]
+        return new_utc_datetime(v.date, v.hour, v.minute, v.second, v.nanos / 1000);
+    return detail::leap_second_to_py(v.date, v.hour, v.minute, v.fraction());
 }
 
 inline PyObject* utc_to_py(const UtcDateTime& v) { return utc_to_py(UtcParts::of(v)); }
