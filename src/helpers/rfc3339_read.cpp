@@ -331,31 +331,36 @@ inline bool read_common(const char* p, std::size_t n, parsed& f) noexcept {
     const int digits = fraction.digits;
     if (digits < 0 || !fits(p, n, all_layouts.layouts[index])) return false;
 
-    // "HH:MM:SS" is bytes 11 to 18: its pair values in lanes 0, 3 and 6,
-    // every lane below 128.
-    const uint64_t a = pair_values(load8(p)), b = pair_values(load8(p + 8)), c = pair_values(load8(p + 11));
-    f = {lane(a, 0) * 100 + lane(a, 2), lane(a, 5), lane(b, 0), lane(c, 0), lane(c, 3), lane(c, 6), 0, 0, 0, false};
-    // Out of range: the byte-by-byte reading says which field comes first.
-    // Adding 104, 68 and 67 sets the top bit of an hour above 23, a minute
-    // above 59 and a second above 60.
-    constexpr uint64_t time_over = 0x0043000044000068, time_top = 0x0080000080000080;
-    if ((f.month - 1 > 11) | (f.day - 1 > 30) | (((c + time_over) & time_top) != 0)) return false;
+    // The fraction and the offset first, the fixed part last, so that fewer
+    // values are live at once.
+    uint32_t nanos = 0;
     if (digits == max_layout_digits) {
-        f.nanos = eight_digit_nanos(load8(p + 20) & (ones * 0x0F)) + static_cast<uint32_t>(p[28] & 0x0F);
+        nanos = eight_digit_nanos(load8(p + 20) & (ones * 0x0F)) + static_cast<uint32_t>(p[28] & 0x0F);
     } else if (digits > 0) {
         // The eight bytes that end with the last digit, shifted down so that
         // the digits come first and zeros follow: the number scaled to eight
         // digits.
         const uint64_t x = (load8(p + 12 + digits) & (ones * 0x0F)) >> fraction.shift;
-        f.nanos = eight_digit_nanos(x);
+        nanos = eight_digit_nanos(x);
     }
+    uint32_t offset_hours = 0, offset_minutes = 0;
     if (!zulu) {
         // "+HH:MM" as lanes 2 to 7 of the last eight bytes; the minutes'
         // first digit is at most 5 by the layout.
         const uint64_t o = pair_values(load8(p + n - 8));
-        if (lane(o, 3) > 23) return false;
-        f.offset_hours = lane(o, 3), f.offset_minutes = lane(o, 6), f.west = sign == '-';
+        offset_hours = lane(o, 3), offset_minutes = lane(o, 6);
+        if (offset_hours > 23) return false;
     }
+    // "HH:MM:SS" is bytes 11 to 18: its pair values in lanes 0, 3 and 6,
+    // every lane below 128.
+    const uint64_t a = pair_values(load8(p)), b = pair_values(load8(p + 8)), c = pair_values(load8(p + 11));
+    // Out of range: the byte-by-byte reading says which field comes first.
+    // Adding 104, 68 and 67 sets the top bit of an hour above 23, a minute
+    // above 59 and a second above 60.
+    constexpr uint64_t time_over = 0x0043000044000068, time_top = 0x0080000080000080;
+    if ((lane(a, 5) - 1 > 11) | (lane(b, 0) - 1 > 30) | (((c + time_over) & time_top) != 0)) return false;
+    f = {lane(a, 0) * 100 + lane(a, 2), lane(a, 5),     lane(b, 0),     lane(c, 0),     lane(c, 3),
+         lane(c, 6),                    nanos,          offset_hours,   offset_minutes, sign == '-'};
     return true;
 }
 
