@@ -78,15 +78,15 @@ inline bool small_int([[maybe_unused]] PyObject* o, [[maybe_unused]] long long& 
 // common cases, without the general path. Neither can fail.
 PyObject* enum_richcompare(PyObject* self, PyObject* other, int op) noexcept {
     // A member is equal to itself, whatever its value.
-    if (op == Py_EQ && self == other) {
+    if (self == other && op == Py_EQ) {
         detail::entry_scope scope;
         return Py_NewRef(Py_True);
     }
     long long v;
-    if ((op == Py_EQ || op == Py_NE) &&
+    if (static_cast<unsigned>(op - Py_EQ) <= Py_NE - Py_EQ &&
         (Py_IS_TYPE(other, Py_TYPE(self)) ? (v = value_of(other), true) : small_int(other, v))) [[likely]] {
         detail::entry_scope scope;
-        return Py_NewRef((v == value_of(self)) == (op == Py_EQ) ? Py_True : Py_False);
+        return Py_NewRef((v == value_of(self)) != (op == Py_NE) ? Py_True : Py_False);
     }
     return enum_richcompare_any(self, other, op);
 }
