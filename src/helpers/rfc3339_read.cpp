@@ -366,8 +366,9 @@ inline bool read_common(const char* p, std::size_t n, parsed& f) noexcept {
 
 // A whole, well-formed reading placed in UTC.
 inline read_error finish(const parsed& f, UtcParts& out) noexcept {
-    // The calendar check comes after the whole text is read.
-    if (f.day > cal::days_in_month(f.year, f.month)) return read_error::out_of_range;
+    // The calendar check comes after the whole text is read; every month
+    // has 28 days.
+    if (f.day > 28 && f.day > cal::days_in_month(f.year, f.month)) return read_error::out_of_range;
     uint32_t second = f.second, nanos = f.nanos;
     if (second == 60) {
         second = 59;
