@@ -51,10 +51,9 @@ PyObject* date_to_str(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
         std::array<PyObject*, 1> a;
         parse_args(date_to_str_sig, args, nargs, kwnames, a);
         return with_utc_parts(a[0], "d", [](const UtcParts& v) {
-            // The text is ASCII: write it straight into the new string.
             // Written before the allocation, so that the fields need not
-            // outlive the call; a Python value's text has at most 32 bytes
-            // (whole microseconds), copied as two overlapping 16-byte halves.
+            // outlive the call. A Python value's text has 25 to 32 bytes
+            // (whole microseconds): two overlapping 16-byte copies move it.
             const std::size_t length = rfc3339::length(v);
             char text[rfc3339::max_length];
             rfc3339::write(v, length, text);

@@ -1,8 +1,9 @@
-// No allocation, no backtracking within a path. The common shapes are read a
-// word at a time; a text they do not fit is read again byte by byte, and
-// only from a wholly well-formed prefix does the word path report a failure
-// itself. Either way each failure is the first check that fails in reading
-// order, so the precedence of messages follows the position in the text.
+// No allocation, no backtracking within a path. A text of one of the common
+// layouts is matched sixteen bytes at a time and its fields are read by
+// lane; any other text, and any with a field out of range, is read again
+// byte by byte. Only that reading reports failures: each is the first check
+// that fails in reading order, so the precedence of messages follows the
+// position in the text.
 #include "helpers/rfc3339.hpp"
 
 #include <array>
