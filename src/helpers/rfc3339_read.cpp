@@ -54,11 +54,12 @@ static_assert(eight_digit_nanos(0x0909090909090909) == 999999990);
 // --- the layouts nearly every text has ----------------------------------------
 // "YYYY-MM-DDTHH:MM:SS", an optional "." with one to nine digits, then "Z"
 // or "+HH:MM". Each layout is a pattern of its bytes: a digit with its
-// largest value, a fixed character, or a byte checked on its own (the date-
-// time separator, the "Z" and the sign). A text is matched against its
-// layout sixteen bytes at a time: xor-ed with the pattern's characters, a
-// digit becomes its value and a matching fixed character zero, so one
-// saturating subtraction of the limits leaves zero exactly where the text fits.
+// largest value, a fixed character, a letter in either case (the "T"), or a
+// byte checked on its own (the "Z" and the sign). A text is matched against
+// its layout sixteen bytes at a time: a letter folded to lower case and
+// everything xor-ed with the pattern's characters, a digit becomes its value
+// and a matching character zero, so one saturating subtraction of the limits
+// leaves zero exactly where the text fits.
 
 constexpr std::size_t shortest_layout = 20, longest_layout = 35;
 constexpr int max_layout_digits = 9;
