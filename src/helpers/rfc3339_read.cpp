@@ -323,10 +323,9 @@ namespace {
 
 // A text of one of the layouts with its fields in range; false for any
 // other text.
-inline bool read_common(const char* p, std::size_t n, parsed& f) noexcept {
-    if (n - shortest_layout > longest_layout - shortest_layout) return false;
+template <bool zulu>
+inline bool read_layout(const char* p, std::size_t n, parsed& f) noexcept {
     const char sign = p[n - 6];
-    const bool zulu = is_zulu(p[n - 1]);
     if (!zulu && sign != '+' && sign != '-') return false;
     const std::size_t index = layout_index(n, zulu);
     const fraction_shape fraction = all_layouts.fractions[index];
@@ -367,6 +366,7 @@ inline bool read_common(const char* p, std::size_t n, parsed& f) noexcept {
 }
 
 // A whole, well-formed reading placed in UTC.
+template <bool zulu = false>
 inline read_error finish(const parsed& f, UtcParts& out) noexcept {
     // The calendar check comes after the whole text is read; every month
     // has 28 days.
@@ -377,7 +377,7 @@ inline read_error finish(const parsed& f, UtcParts& out) noexcept {
         nanos += nanos_per_second;
     }
     cal::civil date{static_cast<int32_t>(f.year), static_cast<uint8_t>(f.month), static_cast<uint8_t>(f.day)};
-    if ((f.offset_hours | f.offset_minutes) == 0) {
+    if (zulu || (f.offset_hours | f.offset_minutes) == 0) {
         out = {date, f.hour, f.minute, second, nanos};
         return read_error::none;
     }
@@ -406,7 +406,15 @@ inline read_error finish(const parsed& f, UtcParts& out) noexcept {
 
 read_error read(const char* p, const char* end, UtcParts& out) noexcept {
     // Two readings, so that the common one can stay in registers.
-    if (parsed common; read_common(p, static_cast<std::size_t>(end - p), common)) return finish(common, out);
+    const auto n = static_cast<std::size_t>(end - p);
+    if (n - shortest_layout <= longest_layout - shortest_layout) {
+        parsed common;
+        if (is_zulu(p[n - 1])) {
+            if (read_layout<true>(p, n, common)) return finish<true>(common, out);
+        } else if (read_layout<false>(p, n, common)) {
+            return finish<false>(common, out);
+        }
+    }
     parsed exact;
     const read_error err = read_exact(p, end, exact);
     return err == read_error::none ? finish(exact, out) : err;
