@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -126,24 +127,18 @@ static_assert(folds(head));
 
 constexpr std::size_t layout_lengths = longest_layout - shortest_layout + 1;
 
-// What the reading of a fraction needs: its digits (-1 where no layout has
-// the length) and, for one to eight, the shift that brings them down.
-struct fraction_shape {
-    signed char digits;
-    unsigned char shift;
-};
-
-// Both tables by length from the shortest, then by offset (0) or "Z" (1).
+// Both tables by length from the shortest, then by offset (0) or "Z" (1);
+// the fraction's digits are -1 where no layout has that length.
 struct layout_table {
     std::array<layout, 2 * layout_lengths> layouts{};
-    std::array<fraction_shape, 2 * layout_lengths> fractions{};
+    std::array<int, 2 * layout_lengths> digits{};
 };
 
 constexpr std::size_t layout_index(std::size_t n, bool zulu) { return 2 * (n - shortest_layout) + zulu; }
 
 constexpr layout_table all_layouts = [] {
     layout_table all;
-    all.fractions.fill({-1, 0});
+    all.digits.fill(-1);
     for (int zulu = 0; zulu < 2; ++zulu)
         for (int digits = 0; digits <= max_layout_digits; ++digits) {
             const pattern p = layout_pattern(zulu != 0, digits);
@@ -151,8 +146,7 @@ constexpr layout_table all_layouts = [] {
             const layout t = {p.size > 32 ? layout_segment(p, 16) : segment{}, layout_segment(p, p.size - 16)};
             if (folds(t.middle) || folds(t.tail)) throw "only the head folds";  // not a constant: fails the build
             all.layouts[layout_index(p.size, zulu != 0)] = t;
-            all.fractions[layout_index(p.size, zulu != 0)] = {static_cast<signed char>(digits),
-                                                              static_cast<unsigned char>(64 - 8 * digits)};
+            all.digits[layout_index(p.size, zulu != 0)] = digits;
         }
     return all;
 }();
@@ -321,31 +315,42 @@ namespace {
     return read_error::none;
 }
 
-// A text of one of the layouts with its fields in range; false for any
-// other text.
-template <bool zulu>
-inline bool read_layout(const char* p, std::size_t n, parsed& f) noexcept {
+// The fraction's digits of the layout of `n` bytes ending in "Z" (`zulu`)
+// or an offset; -1 if there is none.
+template <bool zulu, std::size_t n>
+constexpr int layout_digits = all_layouts.digits[layout_index(n, zulu)];
+
+template <bool zulu, std::size_t n>
+    requires(layout_digits<zulu, n> < 0)
+inline bool read_layout(const char*, parsed&) noexcept {
+    return false;
+}
+
+// A text of `n` bytes of its layout with its fields in range; false for any
+// other text of that length. Expanded for each layout, so that every
+// position and shift is a constant.
+template <bool zulu, std::size_t n>
+    requires(layout_digits<zulu, n> >= 0)
+inline bool read_layout(const char* p, parsed& f) noexcept {
+    constexpr int digits = layout_digits<zulu, n>;
     const char sign = p[n - 6];
     if (!zulu && sign != '+' && sign != '-') return false;
-    const std::size_t index = layout_index(n, zulu);
-    const fraction_shape fraction = all_layouts.fractions[index];
-    const int digits = fraction.digits;
-    if (digits < 0 || !fits(p, n, all_layouts.layouts[index])) return false;
+    if (!fits(p, n, all_layouts.layouts[layout_index(n, zulu)])) return false;
 
     // The fraction and the offset first, the fixed part last, so that fewer
     // values are live at once.
     uint32_t nanos = 0;
-    if (digits == max_layout_digits) {
+    if constexpr (digits == max_layout_digits) {
         nanos = eight_digit_nanos(load8(p + 20) & (ones * 0x0F)) + static_cast<uint32_t>(p[28] & 0x0F);
-    } else if (digits > 0) {
+    } else if constexpr (digits > 0) {
         // The eight bytes that end with the last digit, shifted down so that
         // the digits come first and zeros follow: the number scaled to eight
         // digits.
-        const uint64_t x = (load8(p + 12 + digits) & (ones * 0x0F)) >> fraction.shift;
+        const uint64_t x = (load8(p + 12 + digits) & (ones * 0x0F)) >> (64 - 8 * digits);
         nanos = eight_digit_nanos(x);
     }
     uint32_t offset_hours = 0, offset_minutes = 0;
-    if (!zulu) {
+    if constexpr (!zulu) {
         // "+HH:MM" as lanes 2 to 7 of the last eight bytes; the minutes'
         // first digit is at most 5 by the layout.
         const uint64_t o = pair_values(load8(p + n - 8));
@@ -363,6 +368,14 @@ inline bool read_layout(const char* p, std::size_t n, parsed& f) noexcept {
     f = {lane(a, 0) * 100 + lane(a, 2), lane(a, 5),     lane(b, 0),     lane(c, 0),     lane(c, 3),
          lane(c, 6),                    nanos,          offset_hours,   offset_minutes, sign == '-'};
     return true;
+}
+
+// The layout of a text of `n` bytes, chosen by its length.
+template <bool zulu, std::size_t... i>
+inline bool read_any_layout(const char* p, std::size_t n, parsed& f, std::index_sequence<i...>) noexcept {
+    bool ok = false;
+    (void)((n == shortest_layout + i && (ok = read_layout<zulu, shortest_layout + i>(p, f), true)) || ...);
+    return ok;
 }
 
 // A whole, well-formed reading placed in UTC.
@@ -409,9 +422,10 @@ read_error read(const char* p, const char* end, UtcParts& out) noexcept {
     const auto n = static_cast<std::size_t>(end - p);
     if (n - shortest_layout <= longest_layout - shortest_layout) {
         parsed common;
+        constexpr auto lengths = std::make_index_sequence<layout_lengths>();
         if (is_zulu(p[n - 1])) {
-            if (read_layout<true>(p, n, common)) return finish<true>(common, out);
-        } else if (read_layout<false>(p, n, common)) {
+            if (read_any_layout<true>(p, n, common, lengths)) return finish<true>(common, out);
+        } else if (read_any_layout<false>(p, n, common, lengths)) {
             return finish<false>(common, out);
         }
     }
