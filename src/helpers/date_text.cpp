@@ -18,6 +18,18 @@ const signature<1> truncate_to_day_sig{{"date"}, "truncate_to_day()"};
     throw_labelled("s");
 }
 
+struct utf8_text {
+    const char* data;
+    Py_ssize_t size;
+};
+
+// The UTF-8 of a str that is not compact ASCII.
+[[gnu::cold, gnu::noinline]] utf8_text utf8_of(PyObject* s) {
+    utf8_text out;
+    if ((out.data = PyUnicode_AsUTF8AndSize(s, &out.size)) == nullptr) throw_python_error();
+    return out;
+}
+
 PyObject* str_to_date(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
     return entry([&] {
         std::array<PyObject*, 1> a;
@@ -26,20 +38,12 @@ PyObject* str_to_date(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
             refuse_text(a[0]);
         // A compact ASCII str is its own UTF-8, stored right after its
         // header: read it in place, without a call.
-        const char* text;
-        Py_ssize_t size;
-        if (PyUnicode_IS_COMPACT_ASCII(a[0])) [[likely]] {
-            const auto* ascii = reinterpret_cast<const PyASCIIObject*>(a[0]);
-            text = reinterpret_cast<const char*>(ascii + 1);
-            size = ascii->length;
-        } else {
-            Py_ssize_t utf8_size;
-            if ((text = PyUnicode_AsUTF8AndSize(a[0], &utf8_size)) == nullptr) [[unlikely]]
-                throw_python_error();
-            size = utf8_size;
-        }
+        const auto* ascii = reinterpret_cast<const PyASCIIObject*>(a[0]);
+        const utf8_text text = PyUnicode_IS_COMPACT_ASCII(a[0])
+                                   ? utf8_text{reinterpret_cast<const char*>(ascii + 1), ascii->length}
+                                   : utf8_of(a[0]);
         UtcParts v;
-        const rfc3339::read_error err = rfc3339::read(text, text + size, v);
+        const rfc3339::read_error err = rfc3339::read(text.data, text.data + text.size, v);
         if (err != rfc3339::read_error::none) [[unlikely]]
             throw_module_error(rfc3339::message(err));
         return utc_to_py(v);

@@ -370,12 +370,28 @@ inline bool read_layout(const char* p, parsed& f) noexcept {
     return true;
 }
 
-// The layout of a text of `n` bytes, chosen by its length.
-template <bool zulu, std::size_t... i>
-inline bool read_any_layout(const char* p, std::size_t n, parsed& f, std::index_sequence<i...>) noexcept {
-    bool ok = false;
-    (void)((n == shortest_layout + i && (ok = read_layout<zulu, shortest_layout + i>(p, f), true)) || ...);
-    return ok;
+// Which reading a text of `n` bytes took: none, or a layout ending in "Z"
+// or in an offset.
+enum class took : unsigned char { none, zulu, offset };
+
+// The layouts of `n` bytes: one ending in "Z", one in an offset, or both.
+template <std::size_t n>
+inline took read_length(const char* p, parsed& f) noexcept {
+    constexpr bool with_zulu = layout_digits<true, n> >= 0, with_offset = layout_digits<false, n> >= 0;
+    if constexpr (with_zulu) {
+        if (is_zulu(p[n - 1])) return read_layout<true, n>(p, f) ? took::zulu : took::none;
+    }
+    // An offset layout ends in a digit, so its pattern refuses a "Z".
+    if constexpr (with_offset) return read_layout<false, n>(p, f) ? took::offset : took::none;
+    return took::none;
+}
+
+// The layouts of a text, chosen by its length.
+template <std::size_t... i>
+inline took read_any_layout(const char* p, std::size_t n, parsed& f, std::index_sequence<i...>) noexcept {
+    took result = took::none;
+    (void)((n == shortest_layout + i && (result = read_length<shortest_layout + i>(p, f), true)) || ...);
+    return result;
 }
 
 // A whole, well-formed reading placed in UTC.
@@ -419,15 +435,11 @@ inline read_error finish(const parsed& f, UtcParts& out) noexcept {
 
 read_error read(const char* p, const char* end, UtcParts& out) noexcept {
     // Two readings, so that the common one can stay in registers.
-    const auto n = static_cast<std::size_t>(end - p);
-    if (n - shortest_layout <= longest_layout - shortest_layout) {
-        parsed common;
-        constexpr auto lengths = std::make_index_sequence<layout_lengths>();
-        if (is_zulu(p[n - 1])) {
-            if (read_any_layout<true>(p, n, common, lengths)) return finish<true>(common, out);
-        } else if (read_any_layout<false>(p, n, common, lengths)) {
-            return finish<false>(common, out);
-        }
+    parsed common;
+    switch (read_any_layout(p, static_cast<std::size_t>(end - p), common, std::make_index_sequence<layout_lengths>())) {
+    case took::zulu: return finish<true>(common, out);
+    case took::offset: return finish<false>(common, out);
+    case took::none: break;
     }
     parsed exact;
     const read_error err = read_exact(p, end, exact);
