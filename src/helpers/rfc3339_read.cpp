@@ -333,8 +333,8 @@ template <bool zulu, std::size_t n>
     requires(layout_digits<zulu, n> >= 0)
 inline bool read_layout(const char* p, parsed& f) noexcept {
     constexpr int digits = layout_digits<zulu, n>;
-    const char sign = p[n - 6];
-    if (!zulu && sign != '+' && sign != '-') return false;
+    const char sign = zulu ? '+' : p[n - 6];
+    if (sign != '+' && sign != '-') return false;
     if (!fits(p, n, all_layouts.layouts[layout_index(n, zulu)])) return false;
 
     // The fraction and the offset first, the fixed part last, so that fewer
@@ -349,6 +349,10 @@ inline bool read_layout(const char* p, parsed& f) noexcept {
         const uint64_t x = (load8(p + 12 + digits) & (ones * 0x0F)) >> (64 - 8 * digits);
         nanos = eight_digit_nanos(x);
     }
+    // At most nine nines: said, so that the compiler knows no leap second
+    // comes from here.
+    static_assert(eight_digit_nanos(ones * 9) + 9 == nanos_per_second - 1);
+    if (nanos >= nanos_per_second) __builtin_unreachable();
     uint32_t offset_hours = 0, offset_minutes = 0;
     if constexpr (!zulu) {
         // "+HH:MM" as lanes 2 to 7 of the last eight bytes; the minutes'
@@ -406,12 +410,13 @@ inline read_error finish(const parsed& f, UtcParts& out) noexcept {
         nanos += nanos_per_second;
     }
     cal::civil date{static_cast<int32_t>(f.year), static_cast<uint8_t>(f.month), static_cast<uint8_t>(f.day)};
-    if (zulu || (f.offset_hours | f.offset_minutes) == 0) {
+    if (zulu) {
         out = {date, f.hour, f.minute, second, nanos};
         return read_error::none;
     }
-    // The offset is under a day: minutes carry at most one hour, hours at
-    // most one day, and the seconds stay. West of UTC the clock is behind it.
+    // The offset (zero included) is under a day: minutes carry at most one
+    // hour, hours at most one day, and the seconds stay. West of UTC the
+    // clock is behind it.
     uint32_t minute, hour;
     int day_carry = 0;
     if (f.west) {
@@ -433,17 +438,34 @@ inline read_error finish(const parsed& f, UtcParts& out) noexcept {
 
 }  // namespace
 
+namespace {
+
+struct reading {
+    read_error err;
+    UtcParts value;
+};
+
+// Out of line, and into a value of its own, so that the common reading's
+// fields need not live in memory.
+[[gnu::noinline]] reading read_byte_by_byte(const char* p, const char* end) noexcept {
+    parsed exact;
+    reading r{read_exact(p, end, exact), {}};
+    if (r.err == read_error::none) r.err = finish(exact, r.value);
+    return r;
+}
+
+}  // namespace
+
 read_error read(const char* p, const char* end, UtcParts& out) noexcept {
-    // Two readings, so that the common one can stay in registers.
     parsed common;
     switch (read_any_layout(p, static_cast<std::size_t>(end - p), common, std::make_index_sequence<layout_lengths>())) {
     case took::zulu: return finish<true>(common, out);
     case took::offset: return finish<false>(common, out);
     case took::none: break;
     }
-    parsed exact;
-    const read_error err = read_exact(p, end, exact);
-    return err == read_error::none ? finish(exact, out) : err;
+    const reading r = read_byte_by_byte(p, end);
+    if (r.err == read_error::none) out = r.value;
+    return r.err;
 }
 
 read_error read(const char* p, const char* end, UtcDateTime& out) noexcept {
