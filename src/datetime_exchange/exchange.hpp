@@ -2,10 +2,10 @@
 #pragma once
 
 #include "call/errors.hpp"
+#include "datetime_exchange/byte_lanes.hpp"
 #include "datetime_exchange/utc_datetime.hpp"
 
 #include <atomic>
-#include <cstring>
 
 namespace zenti {
 
@@ -39,8 +39,6 @@ struct aware_datetime_layout {
     PyObject* tzinfo;  // present only when hastzinfo
 };
 
-constexpr uint32_t lane(uint64_t w, int i) noexcept { return static_cast<uint32_t>(w >> (8 * i)) & 0xFF; }
-
 // Every check of py_to_utc_parts in order, with its error.
 [[gnu::noinline]] UtcParts py_to_utc_parts_checked(PyObject* obj, const char* param);
 }  // namespace detail
@@ -60,8 +58,7 @@ inline decltype(auto) with_utc_parts(PyObject* obj, const char* param, Use&& use
         const unsigned char* d = dt->data;
         const unsigned year = unsigned{d[0]} << 8 | d[1], month = d[2], day = d[3];
         // Month through second, then the microsecond's three big-endian bytes.
-        uint64_t w;
-        std::memcpy(&w, d + 2, 8);
+        const uint64_t w = lanes::load8(d + 2);
         // Hour, minute and second each below its limit: adding 128 - limit
         // sets a lane's top bit exactly when it is at or above the limit (a
         // lane of 128 or more has it set already, and only such a lane can
@@ -74,7 +71,7 @@ inline decltype(auto) with_utc_parts(PyObject* obj, const char* param, Use&& use
             ((day - 1 < cal::days_in_month(year, month)) & (((w | (w + add)) & top) == 0) & (micro < 1000000)))
             [[likely]]
             return use(UtcParts{{static_cast<int32_t>(year), static_cast<uint8_t>(month), static_cast<uint8_t>(day)},
-                                detail::lane(w, 2), detail::lane(w, 3), detail::lane(w, 4), micro * 1000});
+                                lanes::lane(w, 2), lanes::lane(w, 3), lanes::lane(w, 4), micro * 1000});
     }
     return use(detail::py_to_utc_parts_checked(obj, param));
 }

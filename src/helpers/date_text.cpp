@@ -24,7 +24,7 @@ struct utf8_text {
 };
 
 // The UTF-8 of a str that is not compact ASCII.
-[[gnu::cold, gnu::noinline]] utf8_text utf8_of(PyObject* s) {
+[[gnu::cold, gnu::noinline]] utf8_text non_ascii_utf8(PyObject* s) {
     utf8_text out;
     if ((out.data = PyUnicode_AsUTF8AndSize(s, &out.size)) == nullptr) throw_python_error();
     return out;
@@ -41,7 +41,7 @@ PyObject* str_to_date(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
         const auto* ascii = reinterpret_cast<const PyASCIIObject*>(a[0]);
         const utf8_text text = PyUnicode_IS_COMPACT_ASCII(a[0])
                                    ? utf8_text{reinterpret_cast<const char*>(ascii + 1), ascii->length}
-                                   : utf8_of(a[0]);
+                                   : non_ascii_utf8(a[0]);
         UtcParts v;
         const rfc3339::read_error err = rfc3339::read(text.data, text.data + text.size, v);
         if (err != rfc3339::read_error::none) [[unlikely]]

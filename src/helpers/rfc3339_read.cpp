@@ -6,6 +6,8 @@
 // position in the text.
 #include "helpers/rfc3339.hpp"
 
+#include "datetime_exchange/byte_lanes.hpp"
+
 #include <array>
 #include <cstring>
 #include <utility>
@@ -20,15 +22,9 @@ namespace {
 constexpr bool is_digit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
 constexpr bool is_date_time_separator(char c) noexcept { return c == 'T' || c == 't' || c == ' '; }
 
-inline uint64_t load8(const char* p) noexcept {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
-constexpr uint64_t ones = 0x0101010101010101;
-
-constexpr uint32_t lane(uint64_t v, int i) noexcept { return static_cast<uint32_t>((v >> (8 * i)) & 0xFF); }
+using lanes::lane;
+using lanes::load8;
+using lanes::ones;
 
 // Lane i becomes 10 * digit(i) + digit(i + 1) wherever lanes i and i + 1
 // hold ASCII digits (the low nibble of any ASCII byte is at most 15, so no
@@ -173,12 +169,8 @@ inline bool fits(const char* p, std::size_t n, const layout& t) noexcept {
     const auto misfit = [](const char* at, const segment& s) {
         uint64_t bad = 0;
         for (int half = 0; half < 16; half += 8) {
-            uint64_t fold, x, limit;
-            std::memcpy(&fold, s.fold + half, 8);
-            std::memcpy(&x, s.xor_with + half, 8);
-            std::memcpy(&limit, s.limit + half, 8);
-            const uint64_t values = (load8(at + half) | fold) ^ x;
-            bad |= values | (values + (ones * 127 - limit));
+            const uint64_t values = (load8(at + half) | load8(s.fold + half)) ^ load8(s.xor_with + half);
+            bad |= values | (values + (ones * 127 - load8(s.limit + half)));
         }
         return bad;
     };

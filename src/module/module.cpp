@@ -49,7 +49,7 @@ const registration table[] = {
 
 void module_body(PyObject* module) {
     // A test build can arrange an __all__ that is not a list.
-    if (injected("all")) check_status(PyObject_SetAttrString(module, "__all__", ref::steal(PyTuple_New(0)).ptr()));
+    if (injected("all")) check_status(PyObject_SetAttrString(module, "__all__", check(PyTuple_New(0)).ptr()));
     for (const registration& r : table) {
         if (r.function != nullptr)
             bind_function(module, *r.function);
