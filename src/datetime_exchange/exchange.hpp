@@ -83,9 +83,10 @@ inline UtcParts py_to_utc_parts(PyObject* obj, const char* param) {
 inline UtcDateTime py_to_utc(PyObject* obj, const char* param) { return py_to_utc_parts(obj, param).instant(); }
 
 // A new datetime.datetime with tzinfo datetime.timezone.utc and fold 0, from
-// fields the caller knows to be in range (no leap second).
-inline PyObject* new_utc_datetime(const cal::civil& date, uint32_t hour, uint32_t minute, uint32_t second,
-                                  uint32_t micro) {
+// fields the caller knows to be in range (no leap second). Always inline: a
+// caller may expand it once per path, each with its fields in registers.
+[[gnu::always_inline]] inline PyObject* new_utc_datetime(const cal::civil& date, uint32_t hour, uint32_t minute,
+                                                         uint32_t second, uint32_t micro) {
     const detail::datetime_maker& api = detail::datetime_api();
     PyObject* out = api.construct(date.year, date.month, date.day, static_cast<int>(hour), static_cast<int>(minute),
                                   static_cast<int>(second), static_cast<int>(micro), api.utc, 0, api.type);

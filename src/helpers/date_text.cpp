@@ -4,6 +4,7 @@
 #include "datetime_exchange/exchange.hpp"
 #include "helpers/functions.hpp"
 #include "helpers/rfc3339.hpp"
+#include "helpers/rfc3339_layouts.hpp"
 #include "types/docs.hpp"
 
 namespace zenti {
@@ -30,8 +31,18 @@ struct utf8_text {
     return out;
 }
 
+// Any text but the common layouts' in range: read in full, and why it fails
+// said. Out of line, so that the common reading's fields stay in registers.
+[[gnu::noinline]] PyObject* read_other_text(utf8_text text) {
+    UtcParts v;
+    const rfc3339::read_error err = rfc3339::read(text.data, text.data + text.size, v);
+    if (err != rfc3339::read_error::none) [[unlikely]]
+        throw_module_error(rfc3339::message(err));
+    return utc_to_py(v);
+}
+
 PyObject* str_to_date(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
-    return entry([&] {
+    return entry([&]() __attribute__((always_inline)) {
         std::array<PyObject*, 1> a;
         parse_args(str_to_date_sig, args, nargs, kwnames, a);
         if (!PyUnicode_Check(a[0])) [[unlikely]]
@@ -42,11 +53,12 @@ PyObject* str_to_date(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
         const utf8_text text = PyUnicode_IS_COMPACT_ASCII(a[0])
                                    ? utf8_text{reinterpret_cast<const char*>(ascii + 1), ascii->length}
                                    : non_ascii_utf8(a[0]);
-        UtcParts v;
-        const rfc3339::read_error err = rfc3339::read(text.data, text.data + text.size, v);
-        if (err != rfc3339::read_error::none) [[unlikely]]
-            throw_module_error(rfc3339::message(err));
-        return utc_to_py(v);
+        return rfc3339::read_common(
+            text.data, text.data + text.size,
+            [](const rfc3339::MicroParts& v) __attribute__((always_inline)) {
+                return new_utc_datetime(v.date, v.hour, v.minute, v.second, v.micro);
+            },
+            [text] { return read_other_text(text); });
     });
 }
 

@@ -3,6 +3,7 @@
 #include "datetime_exchange/calendar.hpp"
 #include "datetime_exchange/utc_datetime.hpp"
 #include "helpers/rfc3339.hpp"
+#include "helpers/rfc3339_layouts.hpp"
 #include "types/utf8.hpp"
 
 #include "reference_reader.hpp"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 using namespace zenti;
@@ -60,6 +62,24 @@ UtcDateTime at(int y, unsigned m, unsigned d, uint32_t secs, uint32_t nanos) {
 
 rfc3339::read_error read(const std::string& s, UtcDateTime& v) { return rfc3339::read(s.data(), s.data() + s.size(), v); }
 
+// The common reading to microseconds, or nothing where it hands the text on.
+std::optional<rfc3339::MicroParts> read_common(const std::string& s) {
+    return rfc3339::read_common(
+        s.data(), s.data() + s.size(), [](const rfc3339::MicroParts& v) { return std::optional(v); },
+        [] { return std::optional<rfc3339::MicroParts>(); });
+}
+
+// A common reading agrees with the full one: same instant to the
+// microsecond, never a failure or a leap second.
+void check_common_reading(const std::string& text, rfc3339::read_error err, const UtcDateTime& full) {
+    const std::optional<rfc3339::MicroParts> common = read_common(text);
+    if (!common) return;
+    const UtcParts want = UtcParts::of(full);
+    EXPECT(err == rfc3339::read_error::none && !full.is_leap_second());
+    EXPECT(common->date == want.date && common->hour == want.hour && common->minute == want.minute &&
+           common->second == want.second && common->micro == want.nanos / 1000);
+}
+
 std::string write(const UtcDateTime& v) {
     char buf[rfc3339::max_length];
     char* end = rfc3339::write(v, buf);
@@ -87,29 +107,50 @@ void reader_on_raw_bytes() {
 }
 
 // Every byte of a text of each common layout replaced by every byte value,
-// one at a time: the reader and the reference reader must agree on each.
+// one at a time: the reader and the reference reader must agree on each,
+// and the common reading with both where it takes the text. The times
+// end and start a day, so that offsets carry into the next and the one before.
 void layouts_against_reference() {
     const std::string fractions[] = {"", ".1", ".12", ".123", ".1234", ".12345", ".123456", ".1234567",
                                      ".12345678", ".123456789", ".1234567891"};
-    for (const char* zone : {"Z", "z", "+08:30", "-23:59", "+00:00"})
-        for (const std::string& fraction : fractions) {
-            const std::string base = "2024-02-29T23:59:59" + fraction + zone;
-            for (size_t i = 0; i <= base.size(); ++i)
-                for (int b = 0; b < 256; ++b) {
-                    std::string text = base;
-                    if (i == base.size()) {
-                        if (b != 0) continue;
-                        text.pop_back();  // one byte short
-                    } else {
-                        text[i] = static_cast<char>(b);
+    for (const char* start : {"2024-02-29T23:59:59", "2024-03-01T00:00:00"})
+        for (const char* zone : {"Z", "z", "+08:30", "-23:59", "+00:00"})
+            for (const std::string& fraction : fractions) {
+                const std::string base = start + fraction + zone;
+                // The text itself takes the common reading, unless its fraction
+                // has more digits than the layouts.
+                EXPECT(read_common(base).has_value() == (fraction.size() <= 10));
+                for (size_t i = 0; i <= base.size(); ++i)
+                    for (int b = 0; b < 256; ++b) {
+                        std::string text = base;
+                        if (i == base.size()) {
+                            if (b != 0) continue;
+                            text.pop_back();  // one byte short
+                        } else {
+                            text[i] = static_cast<char>(b);
+                        }
+                        UtcDateTime got{};
+                        const rfc3339::read_error err = read(text, got);
+                        const reference::result want = reference::read(text);
+                        EXPECT(err == want.error);
+                        EXPECT(err != rfc3339::read_error::none || got == want.value);
+                        check_common_reading(text, err, got);
                     }
-                    UtcDateTime got{};
-                    const rfc3339::read_error err = read(text, got);
-                    const reference::result want = reference::read(text);
-                    EXPECT(err == want.error);
-                    EXPECT(err != rfc3339::read_error::none || got == want.value);
-                }
-        }
+            }
+}
+
+// What the common reading leaves to the full one, which reads it.
+void common_reading_hands_on() {
+    for (const char* text : {"2024-06-30T23:59:60Z", "2024-06-30T23:59:60.5+00:00", "2024-03-05 14:30:00Z",
+                             "2024-03-05T14:30:00.1234567891Z", "2024-03-05T14:30:00\xE2\x88\x92" "05:00",
+                             "2024-02-30T00:00:00Z", "2023-02-29T00:00:00Z"}) {
+        EXPECT(!read_common(text).has_value());
+    }
+    const std::optional<rfc3339::MicroParts> v = read_common("2024-03-01T07:30:00.1234567-08:00");
+    EXPECT(v && v->date == (cal::civil{2024, 3, 1}) && v->hour == 15 && v->minute == 30 && v->micro == 123456);
+    const std::optional<rfc3339::MicroParts> back = read_common("2024-03-01T00:15:00.5+00:30");
+    EXPECT(back && back->date == (cal::civil{2024, 2, 29}) && back->hour == 23 && back->minute == 45 &&
+           back->micro == 500000);
 }
 
 void writer_and_round_trip() {
@@ -147,6 +188,7 @@ int main() {
     calendar_ends();
     reader_on_raw_bytes();
     layouts_against_reference();
+    common_reading_hands_on();
     writer_and_round_trip();
     utf8_validation();
     std::printf("core tests: %d checks passed\n", checks);
