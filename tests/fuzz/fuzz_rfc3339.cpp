@@ -1,6 +1,9 @@
 // libFuzzer harness for the RFC 3339 reader: no crash or out-of-bounds read,
-// agreement with the reference reader, and write-then-read round trips.
+// agreement with the reference reader, of the common reading with the full
+// one, and write-then-read round trips.
 #include "reference_reader.hpp"
+
+#include "helpers/rfc3339_layouts.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +23,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fprintf(stderr, "reader and reference disagree: %s vs %s\n", rfc3339::message(err),
                      rfc3339::message(want.error));
         std::abort();
+    }
+    bool common = false;
+    rfc3339::MicroParts micro{};
+    rfc3339::read_common(
+        begin, begin + size,
+        [&](const rfc3339::MicroParts& v) {
+            common = true, micro = v;
+            return 0;
+        },
+        [] { return 0; });
+    if (common) {
+        const UtcParts full = UtcParts::of(got);
+        if (err != rfc3339::read_error::none || got.is_leap_second() || !(micro.date == full.date) ||
+            micro.hour != full.hour || micro.minute != full.minute || micro.second != full.second ||
+            micro.micro != full.nanos / 1000) {
+            std::fprintf(stderr, "common and full readings disagree\n");
+            std::abort();
+        }
     }
     if (err != rfc3339::read_error::none) return 0;
     if (!got.ok()) std::abort();
