@@ -266,12 +266,19 @@ template <bool zulu, std::size_t n, precision to>
 }
 
 // The date, hour and minute of a whole, well-formed reading, placed in
-// UTC; false if its day is not in its month. Leap seconds are the caller's.
+// UTC. Leap seconds are the caller's.
 struct placed {
     cal::civil date;
     uint32_t hour, minute;
 };
 
+// The day before or after `date`. Out of line: the common path's fields
+// need not make room for the arithmetic.
+[[gnu::noinline, gnu::cold]] inline cal::civil carry_day(cal::civil date, int carry) noexcept {
+    return cal::civil_from_days(cal::days_from_civil(date.year, date.month, date.day) + carry);
+}
+
+// False if the day of `f` is not in its month.
 template <bool zulu = false>
 [[gnu::always_inline]] inline bool place(const parsed& f, placed& out) noexcept {
     // The calendar check comes after the whole text is read; every month
@@ -299,7 +306,7 @@ template <bool zulu = false>
             hour += 24, day_carry = -1;
     }
     if (day_carry != 0) [[unlikely]]
-        date = cal::civil_from_days(cal::days_from_civil(f.year, f.month, f.day) + day_carry);
+        date = carry_day(date, day_carry);
     out = {date, hour, minute};
     return true;
 }
