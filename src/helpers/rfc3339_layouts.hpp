@@ -187,6 +187,7 @@ inline constexpr layout_table all_layouts = [] {
 
 constexpr bool is_zulu(char c) noexcept { return c == 'Z' || c == 'z'; }
 
+// A whole, well-formed reading, its clock as written.
 struct parsed {
     uint32_t year, month, day, hour, minute, second;
     uint32_t nanos;                         // microseconds in a reading to them
