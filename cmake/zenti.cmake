@@ -27,6 +27,12 @@ function(zenti_configure target)
   # machine's path ends up in the binary.
   target_compile_options(${target} PRIVATE -Wall -Wextra -fno-semantic-interposition -fno-plt
                          -ffile-prefix-map=${ZENTI_ROOT}/=)
+  # Outgoing arguments stored in a frame made once, rather than pushed around
+  # each call: the datetime constructor takes ten, and without pushes the
+  # hot functions need no frame pointer.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+    target_compile_options(${target} PRIVATE -maccumulate-outgoing-args)
+  endif()
   if(ZENTI_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

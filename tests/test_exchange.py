@@ -168,19 +168,21 @@ def test_no_leap_warning_when_the_year_is_out_of_range():
         zenti.str_to_date("0000-12-31T23:59:60Z")
 
 
-def test_datetime_api_import_failure_is_a_fault_and_retried(run_python):
-    ran = run_python("""
+# str_to_date of a common text reads it again on the importing path.
+@pytest.mark.parametrize("call", ["zenti.ms_to_date(0)", "zenti.str_to_date('1970-01-01T00:00:00Z')"])
+def test_datetime_api_import_failure_is_a_fault_and_retried(run_python, call):
+    ran = run_python(f"""
         import sys, zenti
         saved = sys.modules.pop("datetime", None)
         sys.modules["datetime"] = None
         try:
-            zenti.ms_to_date(0)
+            {call}
         except BaseException as e:
             print(type(e).__name__, e.args[0])
         del sys.modules["datetime"]
         if saved is not None:
             sys.modules["datetime"] = saved
-        print(zenti.ms_to_date(0))
+        print({call})
     """)
     assert ran.returncode == 0, ran.stderr
     first, second = ran.stdout.splitlines()

@@ -12,10 +12,12 @@ inline constexpr int32_t max_year = 262142;
 
 constexpr bool is_leap(int64_t y) noexcept { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
 
-inline constexpr unsigned char month_lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+// By month number; month 0 has no days.
+inline constexpr unsigned char month_lengths[] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
+// For m in [0, 12].
 constexpr unsigned days_in_month(int64_t y, unsigned m) noexcept {
-    return m == 2 && is_leap(y) ? 29u : month_lengths[m - 1];
+    return m == 2 && is_leap(y) ? 29u : month_lengths[m];
 }
 
 // Days from 1970-01-01 to y-m-d, for any y in the calendar's range.

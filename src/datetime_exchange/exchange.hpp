@@ -21,6 +21,11 @@ struct datetime_maker {
 extern std::atomic<const datetime_maker*> datetime_table;
 [[gnu::cold]] const datetime_maker& import_datetime_table();
 
+// The table, or null before its first import.
+inline const datetime_maker* imported_datetime_api() noexcept {
+    return datetime_table.load(std::memory_order_acquire);
+}
+
 inline const datetime_maker& datetime_api() {
     const datetime_maker* m = datetime_table.load(std::memory_order_acquire);
     if (m != nullptr) [[likely]]
@@ -39,14 +44,16 @@ struct aware_datetime_layout {
     PyObject* tzinfo;  // present only when hastzinfo
 };
 
-// Every check of py_to_utc_parts in order, with its error.
+// Every check of with_utc_parts in order, with its error.
 [[gnu::noinline]] UtcParts py_to_utc_parts_checked(PyObject* obj, const char* param);
 }  // namespace detail
 
 // An aware datetime whose tzinfo equals datetime.timezone.utc, read as UTC
 // and handed to `use`, whose result is returned. Errors are labelled with the
 // parameter name `param`. `use` is expanded on both paths, so that on the
-// common one the fields stay in registers.
+// common one the fields stay in registers: it takes the common case's
+// MicroParts, and the checked path's UtcParts (which can hold a leap second
+// from a forged microsecond).
 template <class Use>
 inline decltype(auto) with_utc_parts(PyObject* obj, const char* param, Use&& use) {
     const detail::datetime_maker& api = detail::datetime_api();
@@ -70,29 +77,29 @@ inline decltype(auto) with_utc_parts(PyObject* obj, const char* param, Use&& use
         if (month - 1 < 12 &&
             ((day - 1 < cal::days_in_month(year, month)) & (((w | (w + add)) & top) == 0) & (micro < 1000000)))
             [[likely]]
-            return use(UtcParts{{static_cast<int32_t>(year), static_cast<uint8_t>(month), static_cast<uint8_t>(day)},
-                                lanes::lane(w, 2), lanes::lane(w, 3), lanes::lane(w, 4), micro * 1000});
+            return use(MicroParts{{static_cast<int32_t>(year), static_cast<uint8_t>(month), static_cast<uint8_t>(day)},
+                                  lanes::lane(w, 2), lanes::lane(w, 3), lanes::lane(w, 4), micro});
     }
     return use(detail::py_to_utc_parts_checked(obj, param));
 }
 
-inline UtcParts py_to_utc_parts(PyObject* obj, const char* param) {
-    return with_utc_parts(obj, param, [](const UtcParts& v) { return v; });
-}
-
-inline UtcDateTime py_to_utc(PyObject* obj, const char* param) { return py_to_utc_parts(obj, param).instant(); }
-
 // A new datetime.datetime with tzinfo datetime.timezone.utc and fold 0, from
-// fields the caller knows to be in range (no leap second). Always inline: a
-// caller may expand it once per path, each with its fields in registers.
-[[gnu::always_inline]] inline PyObject* new_utc_datetime(const cal::civil& date, uint32_t hour, uint32_t minute,
-                                                         uint32_t second, uint32_t micro) {
-    const detail::datetime_maker& api = detail::datetime_api();
+// fields the caller knows to be in range (no leap second), made through
+// `api`. Always inline: a caller may expand it once per path, each with its
+// fields in registers.
+[[gnu::always_inline]] inline PyObject* new_utc_datetime(const detail::datetime_maker& api, const cal::civil& date,
+                                                         uint32_t hour, uint32_t minute, uint32_t second,
+                                                         uint32_t micro) {
     PyObject* out = api.construct(date.year, date.month, date.day, static_cast<int>(hour), static_cast<int>(minute),
                                   static_cast<int>(second), static_cast<int>(micro), api.utc, 0, api.type);
     if (out == nullptr) [[unlikely]]
         throw_python_error();
     return out;
+}
+
+inline PyObject* new_utc_datetime(const cal::civil& date, uint32_t hour, uint32_t minute, uint32_t second,
+                                  uint32_t micro) {
+    return new_utc_datetime(detail::datetime_api(), date, hour, minute, second, micro);
 }
 
 namespace detail {

@@ -60,6 +60,17 @@ struct UtcParts {
     constexpr uint32_t fraction() const noexcept { return is_leap_second() ? nanos - nanos_per_second : nanos; }
 };
 
+// The same to whole microseconds, with no leap second: what a Python
+// datetime holds.
+struct MicroParts {
+    cal::civil date;
+    uint32_t hour, minute, second, micro;
+
+    constexpr UtcDateTime instant() const noexcept {
+        return {date, hour * 3600 + minute * 60 + second, micro * 1000};
+    }
+};
+
 static_assert(std::is_trivially_copyable_v<UtcDateTime>);
 static_assert(std::is_trivially_copyable_v<UtcParts>);
 static_assert(sizeof(UtcDateTime) == 16);

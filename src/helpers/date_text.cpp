@@ -41,32 +41,73 @@ struct utf8_text {
     return utc_to_py(v);
 }
 
-PyObject* str_to_date(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
-    return entry([&]() __attribute__((always_inline)) {
+// A compact ASCII str of `n` bytes at `p`, one of the common layouts'
+// lengths: a small function of its own per length, so that its fields keep
+// their registers.
+template <std::size_t n>
+PyObject* str_to_date_of_length(const char* p) noexcept {
+    return entry([p]() __attribute__((always_inline)) {
+        return rfc3339::read_common<n>(
+            p,
+            [p](const MicroParts& v) __attribute__((always_inline)) {
+                // Before the datetime table's first import the text is read
+                // again on the way that imports it, so that no field has to
+                // outlive a call.
+                const detail::datetime_maker* api = detail::imported_datetime_api();
+                if (api == nullptr) [[unlikely]]
+                    return read_other_text({p, static_cast<Py_ssize_t>(n)});
+                return new_utc_datetime(*api, v.date, v.hour, v.minute, v.second, v.micro);
+            },
+            [p] { return read_other_text({p, static_cast<Py_ssize_t>(n)}); });
+    });
+}
+
+template <std::size_t... i>
+constexpr auto length_readers(std::index_sequence<i...>) {
+    using reader = PyObject* (*)(const char*) noexcept;
+    return std::array<reader, sizeof...(i)>{&str_to_date_of_length<rfc3339::shortest_common + i>...};
+}
+
+constexpr auto str_to_date_of_lengths =
+    length_readers(std::make_index_sequence<rfc3339::longest_common - rfc3339::shortest_common + 1>());
+
+// Any other call: keywords, a wrong argument, or a str that is not compact
+// ASCII or not of a common layout's length. Kept to the interpreter's
+// signature (noipa: no clone without the unused first parameter), so that
+// str_to_date hands its arguments on as they came.
+[[gnu::noipa]] PyObject* str_to_date_any(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+                                            PyObject* kwnames) noexcept {
+    return entry([&] {
         std::array<PyObject*, 1> a;
         parse_args(str_to_date_sig, args, nargs, kwnames, a);
         if (!PyUnicode_Check(a[0])) [[unlikely]]
             refuse_text(a[0]);
-        // A compact ASCII str is its own UTF-8, stored right after its
-        // header: read it in place, without a call.
         const auto* ascii = reinterpret_cast<const PyASCIIObject*>(a[0]);
-        const utf8_text text = PyUnicode_IS_COMPACT_ASCII(a[0])
+        return read_other_text(PyUnicode_IS_COMPACT_ASCII(a[0])
                                    ? utf8_text{reinterpret_cast<const char*>(ascii + 1), ascii->length}
-                                   : non_ascii_utf8(a[0]);
-        return rfc3339::read_common(
-            text.data, text.data + text.size,
-            [](const rfc3339::MicroParts& v) __attribute__((always_inline)) {
-                return new_utc_datetime(v.date, v.hour, v.minute, v.second, v.micro);
-            },
-            [text] { return read_other_text(text); });
+                                   : non_ascii_utf8(a[0]));
     });
+}
+
+PyObject* str_to_date(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+    // The common call, one positional compact ASCII str (its own UTF-8,
+    // stored right after its header) of a common layout's length, goes
+    // straight to the reader of its length. Telling it apart only reads.
+    if (PyVectorcall_NARGS(nargs) == 1 && kwnames == nullptr && PyUnicode_Check(args[0]) &&
+        PyUnicode_IS_COMPACT_ASCII(args[0])) [[likely]] {
+        const auto* ascii = reinterpret_cast<const PyASCIIObject*>(args[0]);
+        const auto k = static_cast<std::size_t>(ascii->length) - rfc3339::shortest_common;
+        if (k < str_to_date_of_lengths.size()) [[likely]]
+            return str_to_date_of_lengths[k](reinterpret_cast<const char*>(ascii + 1));
+    }
+    return str_to_date_any(self, args, nargs, kwnames);
 }
 
 PyObject* date_to_str(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
     return entry([&] {
         std::array<PyObject*, 1> a;
         parse_args(date_to_str_sig, args, nargs, kwnames, a);
-        return with_utc_parts(a[0], "d", [](const UtcParts& v) {
+        return with_utc_parts(a[0], "d", [](const auto& v) {
             // Written before the allocation, so that the fields need not
             // outlive the call. A Python value's text has 25 to 32 bytes
             // (whole microseconds): two overlapping 16-byte copies move it.
@@ -99,7 +140,7 @@ PyObject* truncate_to_day(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
     return entry([&] {
         std::array<PyObject*, 1> a;
         parse_args(truncate_to_day_sig, args, nargs, kwnames, a);
-        return with_utc_parts(a[0], "date", [](const UtcParts& v) {
+        return with_utc_parts(a[0], "date", [](const auto& v) {
             // Every instant of the years 1678 to 2261 is in range: only the
             // years at and beyond the limits need the arithmetic.
             if (static_cast<uint32_t>(v.date.year - 1678) > 2261 - 1678) [[unlikely]]

@@ -18,13 +18,6 @@
 
 namespace zenti::rfc3339 {
 
-// A reading to whole microseconds, digits below them truncated, with no
-// leap second: what a Python value holds.
-struct MicroParts {
-    cal::civil date;
-    uint32_t hour, minute, second, micro;
-};
-
 namespace detail {
 
 using lanes::lane;
@@ -204,7 +197,7 @@ inline constexpr int layout_digits = all_layouts.digits[layout_index(n, zulu)];
 // included, or whole microseconds with no leap second (a Python value).
 enum class precision : bool { nanos, micros };
 
-template <bool zulu, std::size_t n, precision>
+template <bool zulu, std::size_t n, precision, bool west = false>
     requires(layout_digits<zulu, n> < 0)
 inline bool read_layout(const char*, parsed&) noexcept {
     return false;
@@ -214,12 +207,10 @@ inline bool read_layout(const char*, parsed&) noexcept {
 // other text of that length. Expanded for each layout, so that every
 // position and shift is a constant. To microseconds, a leap second is left
 // to the byte-by-byte reading, and `nanos` holds the microseconds.
-template <bool zulu, std::size_t n, precision to>
+template <bool zulu, std::size_t n, precision to, bool west = false>
     requires(layout_digits<zulu, n> >= 0)
 [[gnu::always_inline]] inline bool read_layout(const char* p, parsed& f) noexcept {
     constexpr int digits = layout_digits<zulu, n>;
-    const char sign = zulu ? '+' : p[n - 6];
-    if (sign != '+' && sign != '-') return false;
     if (!fits(p, n, all_layouts.layouts[layout_index(n, zulu)])) return false;
 
     // The fraction and the offset first, the fixed part last, so that fewer
@@ -262,21 +253,25 @@ template <bool zulu, std::size_t n, precision to>
     constexpr uint64_t time_top = 0x0080000080000080;
     if ((lane(a, 5) - 1 > 11) | (lane(b, 0) - 1 > 30) | (((c + time_over) & time_top) != 0)) return false;
     f = {lane(a, 0) * 100 + lane(a, 2), lane(a, 5),     lane(b, 0),     lane(c, 0),     lane(c, 3),
-         lane(c, 6),                    fraction,       offset_hours,   offset_minutes, sign == '-'};
+         lane(c, 6),                    fraction,       offset_hours,   offset_minutes, west};
     return true;
 }
 
 // The date, hour and minute of a whole, well-formed reading, placed in
-// UTC. Leap seconds are the caller's.
+// UTC but for `day_carry`, the days still to add to the date (-1, 0 or 1).
+// Leap seconds are the caller's.
 struct placed {
     cal::civil date;
     uint32_t hour, minute;
+    int day_carry;
 };
 
-// The day before or after `date`. Out of line: the common path's fields
-// need not make room for the arithmetic.
-[[gnu::noinline, gnu::cold]] inline cal::civil carry_day(cal::civil date, int carry) noexcept {
-    return cal::civil_from_days(cal::days_from_civil(date.year, date.month, date.day) + carry);
+// `at` with its date in UTC.
+constexpr placed carried(placed at) noexcept {
+    if (at.day_carry != 0)
+        at.date = cal::civil_from_days(cal::days_from_civil(at.date.year, at.date.month, at.date.day) + at.day_carry);
+    at.day_carry = 0;
+    return at;
 }
 
 // False if the day of `f` is not in its month.
@@ -285,9 +280,10 @@ template <bool zulu = false>
     // The calendar check comes after the whole text is read; every month
     // has 28 days.
     if (f.day > 28 && f.day > cal::days_in_month(f.year, f.month)) return false;
-    cal::civil date{static_cast<int32_t>(f.year), static_cast<uint8_t>(f.month), static_cast<uint8_t>(f.day)};
+    const cal::civil date{static_cast<int32_t>(f.year), static_cast<uint8_t>(f.month),
+                          static_cast<uint8_t>(f.day)};
     if (zulu) {
-        out = {date, f.hour, f.minute};
+        out = {date, f.hour, f.minute, 0};
         return true;
     }
     // The offset (zero included) is under a day: minutes carry at most one
@@ -306,14 +302,20 @@ template <bool zulu = false>
         if (hour >= 24) [[unlikely]]
             hour += 24, day_carry = -1;
     }
-    if (day_carry != 0) [[unlikely]]
-        date = carry_day(date, day_carry);
-    out = {date, hour, minute};
+    out = {date, hour, minute, day_carry};
     return true;
 }
 
-// The layouts of `n` bytes: true, with `result` set to `use(f, at)`, for a
-// text of one with its fields in range.
+// `use` of a reading whose offset carries it into the next or the last day.
+// Out of line and handed every field, so that none of the common path's
+// has to outlive a call.
+template <class Use>
+[[gnu::noinline, gnu::cold]] auto use_carried(parsed f, placed at, Use use) {
+    return use(f, carried(at));
+}
+
+// The layouts of `n` bytes: true, with `result` set to `use(f, at)` (the
+// date of `at` in UTC), for a text of one with its fields in range.
 template <precision to, std::size_t n, class Use, class R>
 [[gnu::always_inline]] inline bool read_length(const char* p, Use& use, R& result) {
     constexpr bool with_zulu = layout_digits<true, n> >= 0, with_offset = layout_digits<false, n> >= 0;
@@ -328,8 +330,17 @@ template <precision to, std::size_t n, class Use, class R>
     }
     // An offset layout ends in a digit, so its pattern refuses a "Z".
     if constexpr (with_offset) {
-        if (!read_layout<false, n, to>(p, f) || !place<false>(f, at)) return false;
-        result = use(f, at);
+        // The sign is checked on its own: a layout for each.
+        const char sign = p[n - 6];
+        if (sign == '+') {
+            if (!read_layout<false, n, to, false>(p, f) || !place<false>(f, at)) return false;
+        } else {
+            if (sign != '-' || !read_layout<false, n, to, true>(p, f) || !place<false>(f, at)) return false;
+        }
+        if (at.day_carry != 0) [[unlikely]]
+            result = use_carried(f, at, use);
+        else
+            result = use(f, at);
         return true;
     }
     return false;
@@ -357,6 +368,18 @@ template <precision to, class Use, class Otherwise>
 
 }  // namespace detail
 
+// The lengths of the common layouts' texts.
+inline constexpr std::size_t shortest_common = detail::shortest_layout, longest_common = detail::longest_layout;
+
+namespace detail {
+template <class Use>
+[[gnu::always_inline]] inline auto to_micro_parts(const Use& use) {
+    return [use](const parsed& f, const placed& at) __attribute__((always_inline)) {
+        return use(MicroParts{at.date, at.hour, at.minute, f.second, f.nanos});
+    };
+}
+}  // namespace detail
+
 // `use(const MicroParts&)` of a text of the common layouts
 // ("YYYY-MM-DDTHH:MM:SS", up to nine fraction digits, "Z" or "+HH:MM") with
 // its fields in range and no leap second; `otherwise()` for any other text,
@@ -364,12 +387,17 @@ template <precision to, class Use, class Otherwise>
 // layout, so that the fields reach it in registers.
 template <class Use, class Otherwise>
 [[gnu::always_inline]] inline auto read_common(const char* p, const char* end, Use use, Otherwise otherwise) {
-    return detail::read_layouts<detail::precision::micros>(
-        p, end,
-        [&use](const detail::parsed& f, const detail::placed& at) __attribute__((always_inline)) {
-            return use(MicroParts{at.date, at.hour, at.minute, f.second, f.nanos});
-        },
-        otherwise);
+    return detail::read_layouts<detail::precision::micros>(p, end, detail::to_micro_parts(use), otherwise);
+}
+
+// The same for a text of `n` bytes, `n` known when compiled.
+template <std::size_t n, class Use, class Otherwise>
+[[gnu::always_inline]] inline auto read_common(const char* p, Use use, Otherwise otherwise) {
+    auto micro_use = detail::to_micro_parts(use);
+    decltype(otherwise()) result;
+    if (detail::read_length<detail::precision::micros, n>(p, micro_use, result)) [[likely]]
+        return result;
+    return otherwise();
 }
 
 }  // namespace zenti::rfc3339

@@ -158,7 +158,7 @@ struct reading {
     if (r.err != read_error::none) return r;
     // A "Z" reads as a zero offset.
     if (!place<false>(f, at)) return {read_error::out_of_range, {}};
-    r.value = to_parts(f, at);
+    r.value = to_parts(f, carried(at));
     return r;
 }
 

@@ -39,20 +39,31 @@ inline char* put3(char* out, uint32_t v) noexcept {
 
 inline char* put6(char* out, uint32_t v) noexcept { return put3(put3(out, v / 1000), v % 1000); }
 
+// "YYYY-MM-DDTHH:MM:SS".
+inline char* write_clock(const cal::civil& date, uint32_t hour, uint32_t minute, uint32_t second,
+                         char* out) noexcept {
+    out = put4(out, static_cast<uint32_t>(date.year));
+    *out++ = '-';
+    out = put2(out, date.month);
+    *out++ = '-';
+    out = put2(out, date.day);
+    *out++ = 'T';
+    out = put2(out, hour);
+    *out++ = ':';
+    out = put2(out, minute);
+    *out++ = ':';
+    return put2(out, second);
+}
+
+inline char* write_zone(char* out) noexcept {
+    std::memcpy(out, "+00:00", 6);
+    return out + 6;
+}
+
 }  // namespace
 
 char* write(const UtcParts& v, std::size_t length, char* out) noexcept {
-    out = put4(out, static_cast<uint32_t>(v.date.year));
-    *out++ = '-';
-    out = put2(out, v.date.month);
-    *out++ = '-';
-    out = put2(out, v.date.day);
-    *out++ = 'T';
-    out = put2(out, v.hour);
-    *out++ = ':';
-    out = put2(out, v.minute);
-    *out++ = ':';
-    out = put2(out, v.second + (v.is_leap_second() ? 1 : 0));
+    out = write_clock(v.date, v.hour, v.minute, v.second + (v.is_leap_second() ? 1 : 0), out);
     // The length already says how many fraction digits to write.
     const uint32_t n = v.fraction();
     if (length != 25) {
@@ -64,8 +75,16 @@ char* write(const UtcParts& v, std::size_t length, char* out) noexcept {
         else
             out = put3(put6(out, n / 1000), n % 1000);
     }
-    std::memcpy(out, "+00:00", 6);
-    return out + 6;
+    return write_zone(out);
+}
+
+char* write(const MicroParts& v, std::size_t length, char* out) noexcept {
+    out = write_clock(v.date, v.hour, v.minute, v.second, out);
+    if (length != 25) {
+        *out++ = '.';
+        out = length == 32 ? put6(out, v.micro) : put3(out, v.micro / 1000);
+    }
+    return write_zone(out);
 }
 
 }  // namespace zenti::rfc3339

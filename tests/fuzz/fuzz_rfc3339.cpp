@@ -25,10 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
     bool common = false;
-    rfc3339::MicroParts micro{};
+    MicroParts micro{};
     rfc3339::read_common(
         begin, begin + size,
-        [&](const rfc3339::MicroParts& v) {
+        [&](const MicroParts& v) {
             common = true, micro = v;
             return 0;
         },

@@ -63,16 +63,16 @@ UtcDateTime at(int y, unsigned m, unsigned d, uint32_t secs, uint32_t nanos) {
 rfc3339::read_error read(const std::string& s, UtcDateTime& v) { return rfc3339::read(s.data(), s.data() + s.size(), v); }
 
 // The common reading to microseconds, or nothing where it hands the text on.
-std::optional<rfc3339::MicroParts> read_common(const std::string& s) {
+std::optional<MicroParts> read_common(const std::string& s) {
     return rfc3339::read_common(
-        s.data(), s.data() + s.size(), [](const rfc3339::MicroParts& v) { return std::optional(v); },
-        [] { return std::optional<rfc3339::MicroParts>(); });
+        s.data(), s.data() + s.size(), [](const MicroParts& v) { return std::optional(v); },
+        [] { return std::optional<MicroParts>(); });
 }
 
 // A common reading agrees with the full one: same instant to the
 // microsecond, never a failure or a leap second.
 void check_common_reading(const std::string& text, rfc3339::read_error err, const UtcDateTime& full) {
-    const std::optional<rfc3339::MicroParts> common = read_common(text);
+    const std::optional<MicroParts> common = read_common(text);
     if (!common) return;
     const UtcParts want = UtcParts::of(full);
     EXPECT(err == rfc3339::read_error::none && !full.is_leap_second());
@@ -146,9 +146,9 @@ void common_reading_hands_on() {
                              "2024-02-30T00:00:00Z", "2023-02-29T00:00:00Z"}) {
         EXPECT(!read_common(text).has_value());
     }
-    const std::optional<rfc3339::MicroParts> v = read_common("2024-03-01T07:30:00.1234567-08:00");
+    const std::optional<MicroParts> v = read_common("2024-03-01T07:30:00.1234567-08:00");
     EXPECT(v && v->date == (cal::civil{2024, 3, 1}) && v->hour == 15 && v->minute == 30 && v->micro == 123456);
-    const std::optional<rfc3339::MicroParts> back = read_common("2024-03-01T00:15:00.5+00:30");
+    const std::optional<MicroParts> back = read_common("2024-03-01T00:15:00.5+00:30");
     EXPECT(back && back->date == (cal::civil{2024, 2, 29}) && back->hour == 23 && back->minute == 45 &&
            back->micro == 500000);
 }
@@ -160,6 +160,14 @@ void writer_and_round_trip() {
     EXPECT(write(at(2024, 3, 5, 52200, 123456789)) == "2024-03-05T14:30:00.123456789+00:00");
     EXPECT(write(at(0, 1, 1, 0, 1)) == "0000-01-01T00:00:00.000000001+00:00");
     EXPECT(write(at(2024, 3, 5, 86399, 1000000001)) == "2024-03-05T23:59:60.000000001+00:00");
+    // A Python value's fields are written as the same instant to nanoseconds.
+    for (uint32_t micro : {0u, 1u, 999u, 1000u, 120000u, 123456u, 500000u, 999000u, 999999u}) {
+        const MicroParts m{{2024, 3, 5}, 14, 30, 59, micro};
+        char buf[rfc3339::max_length];
+        char* end = rfc3339::write(m, rfc3339::length(m), buf);
+        EXPECT(static_cast<size_t>(end - buf) == rfc3339::length(m));
+        EXPECT(std::string(buf, end) == write(m.instant()));
+    }
     // Every instant written reads back to itself, leap seconds included.
     const uint32_t nanos[] = {0, 1, 999, 1000, 1000000, 999999999, 1000000000, 1999999999};
     for (int y : {0, 1, 1969, 1970, 2000, 2024, 9999})
