@@ -1,6 +1,8 @@
-// The layouts nearly every text has, read without a branch per byte.
-// Templates, so that a caller's continuation is expanded in each layout's
-// path and the fields reach it in registers. Pure C++: no Python.
+// The layouts nearly every text has, read without a branch per byte and
+// straight to whole microseconds. Templates, so that a caller's
+// continuation is expanded in each layout's path and the fields reach it in
+// registers. The byte-by-byte reading (rfc3339_read.cpp) shares the fields
+// and their placing in UTC. Pure C++: no Python.
 #pragma once
 
 #include "datetime_exchange/byte_lanes.hpp"
@@ -32,19 +34,17 @@ constexpr uint64_t pair_values(uint64_t v) noexcept {
     return x * 10 + (x >> 8);
 }
 
-// Eight digits (lane 0 first) as one number times `scale`. The digit pairs
-// are combined by two multiplications whose sums land in the upper half.
-template <uint64_t scale>
+// Eight digits (lane 0 first) as one number. The digit pairs are combined
+// by two multiplications whose sums land in the upper half.
 constexpr uint32_t eight_digits(uint64_t x) noexcept {
     x = x * 10 + (x >> 8);
-    x = (((x & 0x000000FF000000FF) * scale * (100 + (1000000ULL << 32))) +
-         (((x >> 16) & 0x000000FF000000FF) * scale * (1 + (10000ULL << 32)))) >> 32;
+    x = (((x & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+         (((x >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
     return static_cast<uint32_t>(x);
 }
 
-static_assert(eight_digits<10>(0x0807060504030201 & 0x0F0F0F0F0F0F0F0F) == 123456780);
-static_assert(eight_digits<10>(0x0909090909090909) == 999999990);
-static_assert(eight_digits<1>(0x0909090909090909) == 99999999);
+static_assert(eight_digits(0x0807060504030201 & 0x0F0F0F0F0F0F0F0F) == 12345678);
+static_assert(eight_digits(0x0909090909090909) == 99999999);
 
 // --- the layouts nearly every text has ----------------------------------------
 // "YYYY-MM-DDTHH:MM:SS", an optional "." with one to nine digits, then "Z"
@@ -183,7 +183,7 @@ constexpr bool is_zulu(char c) noexcept { return c == 'Z' || c == 'z'; }
 // A whole, well-formed reading, its clock as written.
 struct parsed {
     uint32_t year, month, day, hour, minute, second;
-    uint32_t nanos;                         // microseconds in a reading to them
+    uint32_t fraction;                      // nanoseconds read byte by byte, microseconds by a layout
     uint32_t offset_hours, offset_minutes;  // local time minus UTC
     bool west;                              // the offset is negative
 };
@@ -193,21 +193,17 @@ struct parsed {
 template <bool zulu, std::size_t n>
 inline constexpr int layout_digits = all_layouts.digits[layout_index(n, zulu)];
 
-// What a common reading keeps of the fraction: nanoseconds, leap seconds
-// included, or whole microseconds with no leap second (a Python value).
-enum class precision : bool { nanos, micros };
-
-template <bool zulu, std::size_t n, precision, bool west = false>
+template <bool zulu, std::size_t n, bool west = false>
     requires(layout_digits<zulu, n> < 0)
 inline bool read_layout(const char*, parsed&) noexcept {
     return false;
 }
 
-// A text of `n` bytes of its layout with its fields in range; false for any
-// other text of that length. Expanded for each layout, so that every
-// position and shift is a constant. To microseconds, a leap second is left
-// to the byte-by-byte reading, and `nanos` holds the microseconds.
-template <bool zulu, std::size_t n, precision to, bool west = false>
+// A text of `n` bytes of its layout with its fields in range and no leap
+// second, to whole microseconds; false for any other text of that length.
+// Expanded for each layout and sign, so that every position and shift is a
+// constant. The sign itself is the caller's to check.
+template <bool zulu, std::size_t n, bool west = false>
     requires(layout_digits<zulu, n> >= 0)
 [[gnu::always_inline]] inline bool read_layout(const char* p, parsed& f) noexcept {
     constexpr int digits = layout_digits<zulu, n>;
@@ -215,26 +211,14 @@ template <bool zulu, std::size_t n, precision to, bool west = false>
 
     // The fraction and the offset first, the fixed part last, so that fewer
     // values are live at once.
-    uint32_t fraction = 0;
-    if constexpr (to == precision::micros && digits > 0) {
+    uint32_t micro = 0;
+    if constexpr (digits > 0) {
         // The first six digits at most, moved to lanes 2 to 7 with zeros
         // after them: the microseconds as an eight-digit number.
         constexpr int kept = digits < 6 ? digits : 6;
         constexpr uint64_t digit_lanes = (ones * 0x0F) << (8 * (8 - kept));
-        fraction = eight_digits<1>((load8(p + 12 + kept) & digit_lanes) >> (8 * (6 - kept)));
-    } else if constexpr (digits == max_layout_digits) {
-        fraction = eight_digits<10>(load8(p + 20) & (ones * 0x0F)) + static_cast<uint32_t>(p[28] & 0x0F);
-    } else if constexpr (digits > 0) {
-        // The eight bytes that end with the last digit, shifted down so that
-        // the digits come first and zeros follow: the number scaled to eight
-        // digits.
-        const uint64_t x = (load8(p + 12 + digits) & (ones * 0x0F)) >> (64 - 8 * digits);
-        fraction = eight_digits<10>(x);
+        micro = eight_digits((load8(p + 12 + kept) & digit_lanes) >> (8 * (6 - kept)));
     }
-    // At most nine nines: said, so that the compiler knows no leap second
-    // comes from here.
-    static_assert(eight_digits<10>(ones * 9) + 9 == nanos_per_second - 1);
-    if (fraction >= nanos_per_second) __builtin_unreachable();
     uint32_t offset_hours = 0, offset_minutes = 0;
     if constexpr (!zulu) {
         // "+HH:MM" as lanes 2 to 7 of the last eight bytes; the minutes'
@@ -246,20 +230,18 @@ template <bool zulu, std::size_t n, precision to, bool west = false>
     // "HH:MM:SS" is bytes 11 to 18: its pair values in lanes 0, 3 and 6,
     // every lane below 128.
     const uint64_t a = pair_values(load8(p)), b = pair_values(load8(p + 8)), c = pair_values(load8(p + 11));
-    // Out of range: the byte-by-byte reading says which field comes first.
-    // Adding 104, 68 and 67 (68 without leap seconds) sets the top bit of an
-    // hour above 23, a minute above 59 and a second above 60 (59).
-    constexpr uint64_t time_over = to == precision::micros ? 0x0044000044000068 : 0x0043000044000068;
-    constexpr uint64_t time_top = 0x0080000080000080;
+    // Out of range, or a leap second: the byte-by-byte reading says which
+    // field comes first. Adding 104, 68 and 68 sets the top bit of an hour
+    // above 23, a minute above 59 and a second above 59.
+    constexpr uint64_t time_over = 0x0044000044000068, time_top = 0x0080000080000080;
     if ((lane(a, 5) - 1 > 11) | (lane(b, 0) - 1 > 30) | (((c + time_over) & time_top) != 0)) return false;
     f = {lane(a, 0) * 100 + lane(a, 2), lane(a, 5),     lane(b, 0),     lane(c, 0),     lane(c, 3),
-         lane(c, 6),                    fraction,       offset_hours,   offset_minutes, west};
+         lane(c, 6),                    micro,          offset_hours,   offset_minutes, west};
     return true;
 }
 
 // The date, hour and minute of a whole, well-formed reading, placed in
 // UTC but for `day_carry`, the days still to add to the date (-1, 0 or 1).
-// Leap seconds are the caller's.
 struct placed {
     cal::civil date;
     uint32_t hour, minute;
@@ -315,27 +297,27 @@ template <class Use>
 }
 
 // The layouts of `n` bytes: true, with `result` set to `use(f, at)` (the
-// date of `at` in UTC), for a text of one with its fields in range.
-template <precision to, std::size_t n, class Use, class R>
+// date of `at` in UTC), for a text of one with its fields in range and no
+// leap second.
+template <std::size_t n, class Use, class R>
 [[gnu::always_inline]] inline bool read_length(const char* p, Use& use, R& result) {
     constexpr bool with_zulu = layout_digits<true, n> >= 0, with_offset = layout_digits<false, n> >= 0;
     parsed f;
     placed at;
     if constexpr (with_zulu) {
         if (is_zulu(p[n - 1])) {
-            if (!read_layout<true, n, to>(p, f) || !place<true>(f, at)) return false;
+            if (!read_layout<true, n>(p, f) || !place<true>(f, at)) return false;
             result = use(f, at);
             return true;
         }
     }
     // An offset layout ends in a digit, so its pattern refuses a "Z".
     if constexpr (with_offset) {
-        // The sign is checked on its own: a layout for each.
         const char sign = p[n - 6];
         if (sign == '+') {
-            if (!read_layout<false, n, to, false>(p, f) || !place<false>(f, at)) return false;
+            if (!read_layout<false, n, false>(p, f) || !place<false>(f, at)) return false;
         } else {
-            if (sign != '-' || !read_layout<false, n, to, true>(p, f) || !place<false>(f, at)) return false;
+            if (sign != '-' || !read_layout<false, n, true>(p, f) || !place<false>(f, at)) return false;
         }
         if (at.day_carry != 0) [[unlikely]]
             result = use_carried(f, at, use);
@@ -346,24 +328,19 @@ template <precision to, std::size_t n, class Use, class R>
     return false;
 }
 
-// The layouts of a text, chosen by its length.
-template <precision to, class Use, class R, std::size_t... i>
-[[gnu::always_inline]] inline bool read_layouts(const char* p, std::size_t n, Use& use, R& result,
-                                                std::index_sequence<i...>) {
-    bool read = false;
-    (void)((n == shortest_layout + i && (read = read_length<to, shortest_layout + i>(p, use, result), true)) || ...);
-    return read;
+template <class Use>
+[[gnu::always_inline]] inline auto to_micro_parts(const Use& use) {
+    return [use](const parsed& f, const placed& at) __attribute__((always_inline)) {
+        return use(MicroParts{at.date, at.hour, at.minute, f.second, f.fraction});
+    };
 }
 
-// `use(f, at)` of a text of the common layouts with its fields in range,
-// expanded once per layout; `otherwise()` for any other text.
-template <precision to, class Use, class Otherwise>
-[[gnu::always_inline]] inline auto read_layouts(const char* p, const char* end, Use use, Otherwise otherwise) {
-    decltype(otherwise()) result;
-    if (read_layouts<to>(p, static_cast<std::size_t>(end - p), use, result,
-                         std::make_index_sequence<layout_lengths>())) [[likely]]
-        return result;
-    return otherwise();
+template <class Use, class R, std::size_t... i>
+[[gnu::always_inline]] inline bool read_any_length(const char* p, std::size_t n, Use& use, R& result,
+                                                   std::index_sequence<i...>) {
+    bool read = false;
+    (void)((n == shortest_layout + i && (read = read_length<shortest_layout + i>(p, use, result), true)) || ...);
+    return read;
 }
 
 }  // namespace detail
@@ -371,31 +348,28 @@ template <precision to, class Use, class Otherwise>
 // The lengths of the common layouts' texts.
 inline constexpr std::size_t shortest_common = detail::shortest_layout, longest_common = detail::longest_layout;
 
-namespace detail {
-template <class Use>
-[[gnu::always_inline]] inline auto to_micro_parts(const Use& use) {
-    return [use](const parsed& f, const placed& at) __attribute__((always_inline)) {
-        return use(MicroParts{at.date, at.hour, at.minute, f.second, f.nanos});
-    };
-}
-}  // namespace detail
-
-// `use(const MicroParts&)` of a text of the common layouts
-// ("YYYY-MM-DDTHH:MM:SS", up to nine fraction digits, "Z" or "+HH:MM") with
-// its fields in range and no leap second; `otherwise()` for any other text,
-// which `read` reads and, if it fails, says why. `use` is expanded once per
-// layout, so that the fields reach it in registers.
-template <class Use, class Otherwise>
-[[gnu::always_inline]] inline auto read_common(const char* p, const char* end, Use use, Otherwise otherwise) {
-    return detail::read_layouts<detail::precision::micros>(p, end, detail::to_micro_parts(use), otherwise);
-}
-
-// The same for a text of `n` bytes, `n` known when compiled.
+// `use(const MicroParts&)` of a text of `n` bytes (`n` known when compiled)
+// of the common layouts ("YYYY-MM-DDTHH:MM:SS", up to nine fraction digits,
+// "Z" or "+HH:MM") with its fields in range and no leap second;
+// `otherwise()` for any other text, which `read` reads and, if it fails,
+// says why. `use` is expanded once per layout and sign, so that the fields
+// reach it in registers.
 template <std::size_t n, class Use, class Otherwise>
 [[gnu::always_inline]] inline auto read_common(const char* p, Use use, Otherwise otherwise) {
     auto micro_use = detail::to_micro_parts(use);
     decltype(otherwise()) result;
-    if (detail::read_length<detail::precision::micros, n>(p, micro_use, result)) [[likely]]
+    if (detail::read_length<n>(p, micro_use, result)) [[likely]]
+        return result;
+    return otherwise();
+}
+
+// The same for a text of any length.
+template <class Use, class Otherwise>
+inline auto read_common(const char* p, const char* end, Use use, Otherwise otherwise) {
+    auto micro_use = detail::to_micro_parts(use);
+    decltype(otherwise()) result;
+    if (detail::read_any_length(p, static_cast<std::size_t>(end - p), micro_use, result,
+                                std::make_index_sequence<detail::layout_lengths>()))
         return result;
     return otherwise();
 }

@@ -1,9 +1,8 @@
-// No allocation, no backtracking within a path. A text of one of the common
-// layouts is matched sixteen bytes at a time and its fields are read by
-// lane; any other text, and any with a field out of range, is read again
-// byte by byte. Only that reading reports failures: each is the first check
-// that fails in reading order, so the precedence of messages follows the
-// position in the text.
+// The full reading, byte by byte, with no allocation and no backtracking:
+// every check in reading order, so that each failure is the first check
+// that fails and the precedence of messages follows the position in the
+// text. The common layouts' fast reading is rfc3339_layouts.hpp's; what it
+// does not take comes here.
 #include "helpers/rfc3339.hpp"
 
 #include "helpers/rfc3339_layouts.hpp"
@@ -119,9 +118,9 @@ namespace {
 
 // Byte by byte, every check in reading order: this path alone decides which
 // failure a malformed text reports.
-[[gnu::noinline]] read_error read_exact(const char* p, const char* end, parsed& f) noexcept {
+read_error read_exact(const char* p, const char* end, parsed& f) noexcept {
     reader r{end};
-    f.nanos = 0;
+    f.fraction = 0;
     if (!(p = r.digits<4>(p, f.year)) || !(p = r.expect(p, '-')) || !(p = r.field<2>(p, f.month, 1, 12)) ||
         !(p = r.expect(p, '-')) || !(p = r.field<2>(p, f.day, 1, 31)))
         return r.err;
@@ -131,51 +130,27 @@ namespace {
     if (!(p = r.field<2>(p, f.hour, 0, 23)) || !(p = r.expect(p, ':')) || !(p = r.field<2>(p, f.minute, 0, 59)) ||
         !(p = r.expect(p, ':')) || !(p = r.field<2>(p, f.second, 0, 60)))
         return r.err;
-    if (p != end && *p == '.' && !(p = r.fraction(p, f.nanos))) return r.err;
+    if (p != end && *p == '.' && !(p = r.fraction(p, f.fraction))) return r.err;
     if (!(p = r.offset(p, f))) return r.err;
     if (p != end) return read_error::trailing_input;
     return read_error::none;
 }
 
-// A reading placed in UTC, to nanoseconds: a leap second keeps them from
-// 10^9 on.
-inline UtcParts to_parts(const parsed& f, const placed& at) noexcept {
-    if (f.second == 60) return {at.date, at.hour, at.minute, 59, f.nanos + nanos_per_second};
-    return {at.date, at.hour, at.minute, f.second, f.nanos};
-}
-
-struct reading {
-    read_error err;
-    UtcParts value;
-};
-
-// Out of line, and into a value of its own, so that the common reading's
-// fields need not live in memory.
-[[gnu::noinline]] reading read_byte_by_byte(const char* p, const char* end) noexcept {
-    parsed f;
-    placed at;
-    reading r{read_exact(p, end, f), {}};
-    if (r.err != read_error::none) return r;
-    // A "Z" reads as a zero offset.
-    if (!place<false>(f, at)) return {read_error::out_of_range, {}};
-    r.value = to_parts(f, carried(at));
-    return r;
-}
-
 }  // namespace
 
 read_error read(const char* p, const char* end, UtcParts& out) noexcept {
-    return read_layouts<precision::nanos>(
-        p, end,
-        [&out](const parsed& f, const placed& at) {
-            out = to_parts(f, at);
-            return read_error::none;
-        },
-        [&] {
-            const reading r = read_byte_by_byte(p, end);
-            if (r.err == read_error::none) out = r.value;
-            return r.err;
-        });
+    parsed f;
+    placed at;
+    if (const read_error err = read_exact(p, end, f); err != read_error::none) return err;
+    // A "Z" reads as a zero offset.
+    if (!place<false>(f, at)) return read_error::out_of_range;
+    at = carried(at);
+    // A leap second keeps its nanoseconds from 10^9 on.
+    if (f.second == 60)
+        out = {at.date, at.hour, at.minute, 59, f.fraction + nanos_per_second};
+    else
+        out = {at.date, at.hour, at.minute, f.second, f.fraction};
+    return read_error::none;
 }
 
 read_error read(const char* p, const char* end, UtcDateTime& out) noexcept {
