@@ -27,8 +27,7 @@ inline const datetime_maker* imported_datetime_api() noexcept {
 }
 
 inline const datetime_maker& datetime_api() {
-    const datetime_maker* m = datetime_table.load(std::memory_order_acquire);
-    if (m != nullptr) [[likely]]
+    if (const datetime_maker* m = imported_datetime_api()) [[likely]]
         return *m;
     return import_datetime_table();
 }

@@ -73,6 +73,7 @@ struct MicroParts {
 
 static_assert(std::is_trivially_copyable_v<UtcDateTime>);
 static_assert(std::is_trivially_copyable_v<UtcParts>);
+static_assert(std::is_trivially_copyable_v<MicroParts>);
 static_assert(sizeof(UtcDateTime) == 16);
 
 }  // namespace zenti

@@ -24,6 +24,12 @@ struct utf8_text {
     Py_ssize_t size;
 };
 
+// A compact ASCII str is its own UTF-8, stored right after its header.
+inline utf8_text compact_ascii_text(PyObject* s) noexcept {
+    const auto* ascii = reinterpret_cast<const PyASCIIObject*>(s);
+    return {reinterpret_cast<const char*>(ascii + 1), ascii->length};
+}
+
 // The UTF-8 of a str that is not compact ASCII.
 [[gnu::cold, gnu::noinline]] utf8_text non_ascii_utf8(PyObject* s) {
     utf8_text out;
@@ -47,18 +53,19 @@ struct utf8_text {
 template <std::size_t n>
 PyObject* str_to_date_of_length(const char* p) noexcept {
     return entry([p]() __attribute__((always_inline)) {
+        const auto read_in_full = [p] { return read_other_text({p, static_cast<Py_ssize_t>(n)}); };
         return rfc3339::read_common<n>(
             p,
-            [p](const MicroParts& v) __attribute__((always_inline)) {
+            [read_in_full](const MicroParts& v) __attribute__((always_inline)) {
                 // Before the datetime table's first import the text is read
                 // again on the way that imports it, so that no field has to
                 // outlive a call.
                 const detail::datetime_maker* api = detail::imported_datetime_api();
                 if (api == nullptr) [[unlikely]]
-                    return read_other_text({p, static_cast<Py_ssize_t>(n)});
+                    return read_in_full();
                 return new_utc_datetime(*api, v.date, v.hour, v.minute, v.second, v.micro);
             },
-            [p] { return read_other_text({p, static_cast<Py_ssize_t>(n)}); });
+            read_in_full);
     });
 }
 
@@ -82,23 +89,19 @@ constexpr auto str_to_date_of_lengths =
         parse_args(str_to_date_sig, args, nargs, kwnames, a);
         if (!PyUnicode_Check(a[0])) [[unlikely]]
             refuse_text(a[0]);
-        const auto* ascii = reinterpret_cast<const PyASCIIObject*>(a[0]);
-        return read_other_text(PyUnicode_IS_COMPACT_ASCII(a[0])
-                                   ? utf8_text{reinterpret_cast<const char*>(ascii + 1), ascii->length}
-                                   : non_ascii_utf8(a[0]));
+        return read_other_text(PyUnicode_IS_COMPACT_ASCII(a[0]) ? compact_ascii_text(a[0]) : non_ascii_utf8(a[0]));
     });
 }
 
 PyObject* str_to_date(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
-    // The common call, one positional compact ASCII str (its own UTF-8,
-    // stored right after its header) of a common layout's length, goes
-    // straight to the reader of its length. Telling it apart only reads.
+    // The common call, one positional compact ASCII str of a common layout's
+    // length, goes straight to the reader of its length. Telling it apart
+    // only reads.
     if (PyVectorcall_NARGS(nargs) == 1 && kwnames == nullptr && PyUnicode_Check(args[0]) &&
         PyUnicode_IS_COMPACT_ASCII(args[0])) [[likely]] {
-        const auto* ascii = reinterpret_cast<const PyASCIIObject*>(args[0]);
-        const auto k = static_cast<std::size_t>(ascii->length) - rfc3339::shortest_common;
+        const auto k = static_cast<std::size_t>(PyUnicode_GET_LENGTH(args[0])) - rfc3339::shortest_common;
         if (k < str_to_date_of_lengths.size()) [[likely]]
-            return str_to_date_of_lengths[k](reinterpret_cast<const char*>(ascii + 1));
+            return str_to_date_of_lengths[k](compact_ascii_text(args[0]).data);
     }
     return str_to_date_any(self, args, nargs, kwnames);
 }

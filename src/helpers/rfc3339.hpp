@@ -43,6 +43,8 @@ constexpr std::size_t length(const UtcParts& v) noexcept {
 char* write(const UtcParts& v, std::size_t length, char* out) noexcept;
 
 inline char* write(const UtcParts& v, char* out) noexcept { return write(v, length(v), out); }
+constexpr std::size_t length(const UtcDateTime& v) noexcept { return length(UtcParts::of(v)); }
+inline char* write(const UtcDateTime& v, char* out) noexcept { return write(UtcParts::of(v), out); }
 
 // The same for a Python value's fields: 25, 29 or 32 bytes.
 constexpr std::size_t length(const MicroParts& v) noexcept {
@@ -50,7 +52,5 @@ constexpr std::size_t length(const MicroParts& v) noexcept {
     return v.micro % 1000 == 0 ? 29 : 32;
 }
 char* write(const MicroParts& v, std::size_t length, char* out) noexcept;
-constexpr std::size_t length(const UtcDateTime& v) noexcept { return length(UtcParts::of(v)); }
-inline char* write(const UtcDateTime& v, char* out) noexcept { return write(UtcParts::of(v), out); }
 
 }  // namespace zenti::rfc3339

@@ -257,7 +257,7 @@ constexpr placed carried(placed at) noexcept {
 }
 
 // False if the day of `f` is not in its month.
-template <bool zulu = false>
+template <bool zulu>
 [[gnu::always_inline]] inline bool place(const parsed& f, placed& out) noexcept {
     // The calendar check comes after the whole text is read; every month
     // has 28 days.

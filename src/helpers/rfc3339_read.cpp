@@ -7,8 +7,6 @@
 
 #include "helpers/rfc3339_layouts.hpp"
 
-#include <cstring>
-
 namespace zenti::rfc3339 {
 namespace {
 
