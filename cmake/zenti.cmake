@@ -1,32 +1,16 @@
-# Sources and compile settings shared by the module and the test builds.
+# What the module, the test builds and the fuzzer share: compile settings,
+# the core library and the module's own sources.
 get_filename_component(ZENTI_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
-
-set(ZENTI_CORE_SOURCES
-  ${ZENTI_ROOT}/src/helpers/rfc3339_read.cpp
-  ${ZENTI_ROOT}/src/helpers/rfc3339_write.cpp)
-
-set(ZENTI_SOURCES
-  ${ZENTI_CORE_SOURCES}
-  ${ZENTI_ROOT}/src/call/args.cpp
-  ${ZENTI_ROOT}/src/call/backtrace.cpp
-  ${ZENTI_ROOT}/src/call/errors.cpp
-  ${ZENTI_ROOT}/src/call/fault.cpp
-  ${ZENTI_ROOT}/src/datetime_exchange/exchange.cpp
-  ${ZENTI_ROOT}/src/helpers/clock.cpp
-  ${ZENTI_ROOT}/src/helpers/date_text.cpp
-  ${ZENTI_ROOT}/src/helpers/safe_float.cpp
-  ${ZENTI_ROOT}/src/module/classes.cpp
-  ${ZENTI_ROOT}/src/module/module.cpp
-  ${ZENTI_ROOT}/src/module/register.cpp
-  ${ZENTI_ROOT}/src/types/enums.cpp
-  ${ZENTI_ROOT}/src/types/records.cpp)
 
 function(zenti_configure target)
   target_include_directories(${target} PRIVATE ${ZENTI_ROOT}/src)
   # Fault reports name sources by their place in the project, and no build
   # machine's path ends up in the binary.
-  target_compile_options(${target} PRIVATE -Wall -Wextra -fno-semantic-interposition -fno-plt
+  target_compile_options(${target} PRIVATE -Wall -Wextra -fno-semantic-interposition
                          -ffile-prefix-map=${ZENTI_ROOT}/=)
+  if(NOT APPLE)
+    target_compile_options(${target} PRIVATE -fno-plt)
+  endif()
   # Outgoing arguments stored in a frame made once, rather than pushed around
   # each call: the datetime constructor takes ten, and without pushes the
   # hot functions need no frame pointer.
@@ -41,4 +25,30 @@ function(zenti_configure target)
                            -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
+endfunction()
+
+if(NOT TARGET zenti_core)
+  add_subdirectory(${ZENTI_ROOT}/src/core ${CMAKE_BINARY_DIR}/zenti_core)
+endif()
+
+set(ZENTI_SOURCES
+  ${ZENTI_ROOT}/src/call/args.cpp
+  ${ZENTI_ROOT}/src/call/backtrace.cpp
+  ${ZENTI_ROOT}/src/call/errors.cpp
+  ${ZENTI_ROOT}/src/call/fault.cpp
+  ${ZENTI_ROOT}/src/datetime_exchange/exchange.cpp
+  ${ZENTI_ROOT}/src/helpers/clock.cpp
+  ${ZENTI_ROOT}/src/helpers/date_text.cpp
+  ${ZENTI_ROOT}/src/helpers/safe_float.cpp
+  ${ZENTI_ROOT}/src/module/classes.cpp
+  ${ZENTI_ROOT}/src/module/module.cpp
+  ${ZENTI_ROOT}/src/module/register.cpp
+  ${ZENTI_ROOT}/src/types/enums.cpp
+  ${ZENTI_ROOT}/src/types/records.cpp)
+
+# The extension module `target` from the module's sources and the core.
+function(zenti_module target)
+  python_add_library(${target} MODULE WITH_SOABI ${ZENTI_SOURCES})
+  zenti_configure(${target})
+  target_link_libraries(${target} PRIVATE zenti_core)
 endfunction()

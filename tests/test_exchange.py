@@ -100,7 +100,12 @@ class SubDateTime(dt.datetime):
     # A microsecond past the second is a leap second, allowed only at second 59.
     ((2024, 1, 1, 23, 59, 59, 1000000), "2024-01-01T23:59:60+00:00"),
     ((2024, 1, 1, 23, 59, 59, 2000000), "invalid or out-of-range time"),
-    ((0, 1, 1), "0000-01-01T00:00:00+00:00"),
+    ((1, 1, 1), "0001-01-01T00:00:00+00:00"),
+    ((9999, 12, 31, 23, 59, 59, 999999), "9999-12-31T23:59:59.999999+00:00"),
+    # A forged state can hold any 16-bit year; only a datetime's own are taken.
+    ((0, 1, 1), "invalid or out-of-range date"),
+    ((10000, 1, 1), "invalid or out-of-range date"),
+    ((65535, 12, 31), "invalid or out-of-range date"),
 ])
 def test_stored_fields_are_checked(cls, fields, outcome):
     value = stored(*fields, cls=cls)

@@ -35,6 +35,13 @@ inline PyObject* entry(Body&& body) noexcept {
     }
 }
 
+// For a body with no way to fail: it only counts as an active entry.
+template <class Body>
+inline PyObject* entry_cannot_fail(Body&& body) noexcept {
+    detail::entry_scope scope;
+    return body();
+}
+
 // For the release slot, which has no error path.
 template <class Body>
 inline void entry_void(Body&& body) noexcept {

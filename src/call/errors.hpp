@@ -5,6 +5,7 @@
 // one-liners whose failure branch is an out-of-line, cold, [[noreturn]] call.
 #pragma once
 
+#include "call/cpython.hpp"
 #include "call/ref.hpp"
 
 #include <source_location>
@@ -106,15 +107,14 @@ inline PyObject* new_value(PyObject* p, std::source_location where = std::source
     return p;
 }
 
-// A new str of `size` ASCII characters for the caller to fill: a compact
-// ASCII str keeps its characters right after its header.
+// A new str of `size` ASCII characters for the caller to fill.
 struct ascii_text {
     PyObject* str;
     char* data;
 };
 inline ascii_text new_ascii(Py_ssize_t size, std::source_location where = std::source_location::current()) {
     PyObject* s = new_value(PyUnicode_New(size, 127), where);
-    return {s, reinterpret_cast<char*>(reinterpret_cast<PyASCIIObject*>(s) + 1)};
+    return {s, cpython::compact_ascii_data(s)};
 }
 
 // The InternalFault class, made at first need.

@@ -1,5 +1,6 @@
-// The one file that includes <datetime.h>: its API pointer is a static in
-// every file that includes it, so all access to the table goes through here.
+// The one file that includes <datetime.h> (which defines its API pointer as
+// a static of every file that includes it): the table is imported here, and
+// what the conversions need of it is published in detail::datetime_table.
 #include "datetime_exchange/exchange.hpp"
 
 #include "call/errors.hpp"
@@ -40,13 +41,16 @@ constexpr const char* leap_warning = "ignored leap-second, `datetime` does not s
 
 namespace detail {
 
-static_assert(offsetof(aware_datetime_layout, hastzinfo) == offsetof(PyDateTime_DateTime, hastzinfo));
-static_assert(offsetof(aware_datetime_layout, data) == offsetof(PyDateTime_DateTime, data));
-static_assert(sizeof(aware_datetime_layout::data) == sizeof(PyDateTime_DateTime::data));
-static_assert(offsetof(aware_datetime_layout, tzinfo) == offsetof(PyDateTime_DateTime, tzinfo));
+// The mirrored layout of cpython.hpp against the header's own.
+using cpython::datetime_layout;
+static_assert(offsetof(datetime_layout, hastzinfo) == offsetof(PyDateTime_DateTime, hastzinfo));
+static_assert(offsetof(datetime_layout, data) == offsetof(PyDateTime_DateTime, data));
+static_assert(sizeof(datetime_layout::data) == sizeof(PyDateTime_DateTime::data));
+static_assert(offsetof(datetime_layout, fold) == offsetof(PyDateTime_DateTime, fold));
+static_assert(offsetof(datetime_layout, tzinfo) == offsetof(PyDateTime_DateTime, tzinfo));
 
-UtcParts py_to_utc_parts_checked(PyObject* obj, const char* param) {
-    const datetime_maker& table = detail::datetime_api();
+UtcFields py_to_utc_checked(PyObject* obj, const char* param) {
+    const datetime_maker& table = datetime_api();
     if (!PyObject_TypeCheck(obj, table.type)) [[unlikely]]
         refuse_type(obj, param);
     const auto* dt = reinterpret_cast<PyDateTime_DateTime*>(obj);
@@ -66,19 +70,24 @@ UtcParts py_to_utc_parts_checked(PyObject* obj, const char* param) {
         if (!equals_utc(tzinfo, table.utc, param))
             refuse(PyExc_ValueError, "expected datetime.timezone.utc", param);
     }
-    if (!cal::valid(year, static_cast<unsigned>(month), static_cast<unsigned>(day))) [[unlikely]]
+    // A datetime made from a forged pickle state can hold any 16-bit year:
+    // only a datetime's own years are taken.
+    if (year < 1 || year > 9999 || !cal::valid(year, static_cast<unsigned>(month), static_cast<unsigned>(day)))
+        [[unlikely]]
         refuse(PyExc_ValueError, "invalid or out-of-range date", param);
-    const int64_t nanos = int64_t{micro} * 1000;
-    if (hour > 23 || minute > 59 || second > 59 ||
-        (nanos >= nanos_per_second && (second != 59 || nanos >= 2 * int64_t{nanos_per_second}))) [[unlikely]]
+    // A microsecond past the second is a leap second, at second 59 only.
+    const bool leap = micro >= 1000000 && second == 59;
+    if (hour > 23 || minute > 59 || second > 59 || micro >= (leap ? 2000000 : 1000000)) [[unlikely]]
         refuse(PyExc_ValueError, "invalid or out-of-range time", param);
-    return {{year, static_cast<uint8_t>(month), static_cast<uint8_t>(day)},
-            static_cast<uint32_t>(hour),
-            static_cast<uint32_t>(minute),
-            static_cast<uint32_t>(second),
-            static_cast<uint32_t>(nanos)};
+    return {year,
+            static_cast<uint8_t>(month),
+            static_cast<uint8_t>(day),
+            static_cast<uint8_t>(hour),
+            static_cast<uint8_t>(minute),
+            static_cast<uint8_t>(second + leap),
+            0,
+            static_cast<uint32_t>(leap ? micro - 1000000 : micro)};
 }
-
 std::atomic<const datetime_maker*> datetime_table{nullptr};
 
 const datetime_maker& import_datetime_table() {
@@ -87,14 +96,15 @@ const datetime_maker& import_datetime_table() {
     // Two threads may both get here (an import can switch threads): the
     // first table stored is kept; both name the same one anyway.
     if (const datetime_maker* stored = datetime_table.load(std::memory_order_acquire)) return *stored;
-    PyDateTimeAPI = imported;  // the header's own static, kept in step
     maker = {imported->DateTime_FromDateAndTimeAndFold, imported->TimeZone_UTC, imported->DateTimeType};
     datetime_table.store(&maker, std::memory_order_release);
     return maker;
 }
 
-PyObject* leap_second_to_py(cal::civil date, uint32_t hour, uint32_t minute, uint32_t nanos) {
-    PyObject* out = new_utc_datetime(date, hour, minute, 59, nanos / 1000);
+PyObject* leap_second_to_py(const UtcFields& v) {
+    UtcFields shown = v;
+    shown.second = 59;
+    PyObject* out = new_utc_datetime(datetime_api(), shown);
     // The conversion stands even when a filter turns the warning into an error.
     if (PyErr_WarnEx(PyExc_UserWarning, leap_warning, 0) < 0) PyErr_WriteUnraisable(out);
     return out;

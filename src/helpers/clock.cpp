@@ -2,7 +2,7 @@
 #include "call/args.hpp"
 #include "call/entry.hpp"
 #include "datetime_exchange/exchange.hpp"
-#include "helpers/functions.hpp"
+#include "module/register.hpp"
 #include "types/docs.hpp"
 
 #include <cerrno>
@@ -28,21 +28,23 @@ timespec read_clock() {
     return ts;
 }
 
-// The clock's instant, broken down; never a leap second (tv_nsec < 10^9).
-UtcParts utc_now() {
+// The clock's instant to whole microseconds; never a leap second (tv_nsec
+// < 10^9).
+UtcFields utc_now() {
     const timespec ts = read_clock();
     const auto secs = static_cast<uint64_t>(ts.tv_sec);  // not negative, checked above
     const auto s = static_cast<uint32_t>(secs % seconds_per_day);
-    return {cal::civil_from_days(static_cast<int64_t>(secs / seconds_per_day)), s / 3600, s / 60 % 60, s % 60,
-            static_cast<uint32_t>(ts.tv_nsec)};
+    const cal::civil date = cal::civil_from_days(static_cast<int64_t>(secs / seconds_per_day));
+    return {date.year, date.month, date.day, static_cast<uint8_t>(s / 3600), static_cast<uint8_t>(s / 60 % 60),
+            static_cast<uint8_t>(s % 60), 0, static_cast<uint32_t>(ts.tv_nsec) / 1000};
 }
 
 const signature<1> ms_to_date_sig{{"ts"}, "ms_to_date()"};
 
 PyObject* now_date(PyObject*, PyObject*) noexcept {
     return entry([] {
-        const UtcParts v = utc_now();
-        return new_utc_datetime(v.date, v.hour, v.minute, v.second, v.nanos / 1000);
+        const UtcFields v = utc_now();
+        return new_utc_datetime(datetime_api(), v);
     });
 }
 

@@ -1,7 +1,7 @@
 // safe_float: declared and validated, but without a defined result yet.
 #include "call/args.hpp"
 #include "call/entry.hpp"
-#include "helpers/functions.hpp"
+#include "module/register.hpp"
 #include "types/docs.hpp"
 
 namespace zenti {

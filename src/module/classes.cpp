@@ -3,6 +3,7 @@
 #include "call/entry.hpp"
 #include "module/injection.hpp"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,28 +21,42 @@ namespace {
 struct filling_threads {
     std::mutex mutex;
     std::vector<std::thread::id> ids;
-
-    // False when this thread is already listed.
-    bool enter() {
-        std::lock_guard lock(mutex);
-        const auto me = std::this_thread::get_id();
-        for (const auto& id : ids)
-            if (id == me) return false;
-        ids.push_back(me);
-        return true;
-    }
-    void leave() {
-        std::lock_guard lock(mutex);
-        const auto me = std::this_thread::get_id();
-        std::erase(ids, me);
-    }
-    void clear() {
-        std::lock_guard lock(mutex);
-        ids.clear();
-    }
 };
 
 filling_threads filling[class_count];
+
+// This thread listed as filling a class, for as long as the scope lasts
+// unless `done` empties the list first: once the attributes are set, no
+// thread is filling any more.
+class filling_scope {
+public:
+    explicit filling_scope(filling_threads& threads) : threads_(threads) {
+        std::lock_guard lock(threads_.mutex);
+        const auto me = std::this_thread::get_id();
+        entered_ = std::find(threads_.ids.begin(), threads_.ids.end(), me) == threads_.ids.end();
+        if (entered_) threads_.ids.push_back(me);
+    }
+    filling_scope(const filling_scope&) = delete;
+    filling_scope& operator=(const filling_scope&) = delete;
+    ~filling_scope() {
+        if (!entered_) return;
+        std::lock_guard lock(threads_.mutex);
+        std::erase(threads_.ids, std::this_thread::get_id());
+    }
+
+    // False when this thread was already filling the class.
+    bool entered() const noexcept { return entered_; }
+
+    void done() {
+        std::lock_guard lock(threads_.mutex);
+        threads_.ids.clear();
+        entered_ = false;
+    }
+
+private:
+    filling_threads& threads_;
+    bool entered_ = false;
+};
 
 [[noreturn, gnu::cold]] void fail_class(const class_description& d, python_error cause) {
     python_error outer =
@@ -66,14 +81,18 @@ PyTypeObject* create_type(const class_description& d) {
     slots.push_back({Py_tp_dealloc, reinterpret_cast<void*>(d.dealloc)});
     slots.push_back({0, nullptr});
     PyType_Spec spec{d.spec_name, d.basicsize, 0, Py_TPFLAGS_DEFAULT, slots.data()};
-    PyObject* type = injected("type", d.name) ? PyErr_NoMemory() : PyType_FromSpec(&spec);
+    PyObject* type = nullptr;
+    if (injected("type", d.name))
+        PyErr_NoMemory();
+    else
+        type = PyType_FromSpec(&spec);
     if (type == nullptr) fail_class(d, take_pending());
     return reinterpret_cast<PyTypeObject*>(type);
 }
 
 void fill_attributes(class_id id, const class_description& d, PyTypeObject* type) {
-    filling_threads& threads = filling[static_cast<int>(id)];
-    if (!threads.enter()) return;
+    filling_scope scope(filling[static_cast<int>(id)]);
+    if (!scope.entered()) return;
     std::vector<ref> values;
     values.reserve(static_cast<size_t>(d.attribute_count));
     for (int i = 0; i < d.attribute_count; ++i) {
@@ -84,21 +103,21 @@ void fill_attributes(class_id id, const class_description& d, PyTypeObject* type
             }
             values.push_back(ref::steal(d.make_attribute(id, i)));
         } catch (python_error& e) {
-            threads.leave();
             fail_class_part(d, d.attribute_names[i], std::move(e));
-        } catch (...) {
-            threads.leave();
-            throw;
         }
     }
-    int failed = -1;
-    for (int i = 0; i < d.attribute_count && failed < 0; ++i)
-        if (injected("dict", d.name) ? (PyErr_NoMemory(), true)
-                                     : PyObject_SetAttrString(reinterpret_cast<PyObject*>(type),
-                                                              d.attribute_names[i], values[i].ptr()) < 0)
-            failed = i;
-    threads.clear();
-    if (failed >= 0) fail_class_part(d, "__dict__", take_pending());
+    bool set = true;
+    for (int i = 0; i < d.attribute_count && set; ++i) {
+        if (injected("dict", d.name)) {
+            PyErr_NoMemory();
+            set = false;
+        } else {
+            set = PyObject_SetAttrString(reinterpret_cast<PyObject*>(type), d.attribute_names[i],
+                                         values[i].ptr()) == 0;
+        }
+    }
+    scope.done();
+    if (!set) fail_class_part(d, "__dict__", take_pending());
     detail::class_cells[static_cast<int>(id)].filled.store(true, std::memory_order_release);
 }
 

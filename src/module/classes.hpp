@@ -11,7 +11,9 @@ enum class class_id : unsigned char {
     RunMode, TradeKind, TradeType, TradeSide, OrderStatus, CandleInterval, EventType,
     Pair, Candle, Order, Position,
 };
-inline constexpr int class_count = 11;
+inline constexpr int enum_class_count = 7, record_class_count = 4;
+inline constexpr int class_count = enum_class_count + record_class_count;
+static_assert(static_cast<int>(class_id::Position) + 1 == class_count);
 
 // What a class is made of; the types unit gives one per class.
 struct class_description {

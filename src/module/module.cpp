@@ -49,7 +49,10 @@ const registration table[] = {
 
 void module_body(PyObject* module) {
     // A test build can arrange an __all__ that is not a list.
-    if (injected("all")) check_status(PyObject_SetAttrString(module, "__all__", check(PyTuple_New(0)).ptr()));
+    if (injected("all")) {
+        ref not_a_list = check(PyTuple_New(0));
+        check_status(PyObject_SetAttrString(module, "__all__", not_a_list.ptr()));
+    }
     for (const registration& r : table) {
         if (r.function != nullptr)
             bind_function(module, *r.function);
@@ -76,6 +79,6 @@ PyObject* init() {
 }  // namespace
 }  // namespace zenti
 
-extern "C" __attribute__((visibility("default"))) PyObject* PyInit_zenti() {
+PyMODINIT_FUNC PyInit_zenti() {
     return zenti::entry([] { return zenti::init(); });
 }

@@ -53,8 +53,12 @@ void register_name(PyObject* module, const char* name, PyObject* value) {
         set_conversion_error(all.ptr(), "PyList");
         throw_python_error();
     }
-    if (injected("append", name) ? (PyErr_NoMemory(), true) : PyList_Append(all.ptr(), key.ptr()) < 0)
-        fault("could not append __name__ to __all__: " + describe_pending_error());
+    bool appended = false;
+    if (injected("append", name))
+        PyErr_NoMemory();
+    else
+        appended = PyList_Append(all.ptr(), key.ptr()) == 0;
+    if (!appended) fault("could not append __name__ to __all__: " + describe_pending_error());
     check_status(PyObject_SetAttr(module, key.ptr(), value));
 }
 

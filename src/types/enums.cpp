@@ -1,32 +1,24 @@
 #include "types/enums.hpp"
 
+#include "call/cpython.hpp"
 #include "call/entry.hpp"
 #include "types/docs.hpp"
 #include "types/enum_values.hpp"
 
-#include <cstring>
+#include <iterator>
+#include <string_view>
 
 namespace zenti {
 namespace {
-
-const char* const run_mode[] = {"Backtest", "Simulation", "Live"};
-const char* const trade_kind[] = {"Spot", "Future"};
-const char* const trade_type[] = {"Limit", "Market"};
-const char* const trade_side[] = {"Long", "Short"};
-const char* const order_status[] = {"Created", "Submitted", "PartialFilled", "Filled", "Canceled", "Rejected"};
-const char* const candle_interval[] = {"Min1", "Min5", "Min15", "Hour1", "Day1"};
-const char* const event_type[] = {"Initialize",  "Start",         "Stop",           "Daily",
-                                  "Hourly",      "Minutely",      "Secondly",       "Tick",
-                                  "QuoteChange", "AccountChange", "PositionChange", "OrderChange"};
 
 uint8_t value_of(PyObject* self) noexcept { return reinterpret_cast<enum_object*>(self)->value; }
 
 template <class_id Id>
 PyObject* enum_repr(PyObject* self) noexcept;
 
-// The ints 0 to 11 are the interpreter's shared small ints: taken once, then
-// handed out with a new reference each time.
-PyObject* member_ints[12] = {};
+// The member values are the interpreter's shared small ints: taken once,
+// then handed out with a new reference each time.
+PyObject* member_ints[most_members] = {};
 
 PyObject* enum_int(PyObject* self) noexcept {
     return entry([&] {
@@ -35,21 +27,6 @@ PyObject* enum_int(PyObject* self) noexcept {
             cached = new_value(PyLong_FromLong(value_of(self)));
         return Py_NewRef(cached);
     });
-}
-
-// An int that fits a machine word, read without a call where it can be.
-// (CPython 3.11's int layout: the sign and digit count in ob_size; later
-// versions take the general path.)
-inline bool small_int([[maybe_unused]] PyObject* o, [[maybe_unused]] long long& v) noexcept {
-#if PY_VERSION_HEX < 0x030C0000
-    if (!PyLong_CheckExact(o)) return false;
-    const Py_ssize_t size = Py_SIZE(o);
-    if (size < -1 || size > 1) return false;
-    v = size * static_cast<long long>(reinterpret_cast<PyLongObject*>(o)->ob_digit[0]);
-    return true;
-#else
-    return false;
-#endif
 }
 
 // == and != against a member of the same class or an integer; declines
@@ -61,7 +38,7 @@ inline bool small_int([[maybe_unused]] PyObject* o, [[maybe_unused]] long long& 
         long long v;
         if (Py_IS_TYPE(other, Py_TYPE(self))) {
             v = value_of(other);
-        } else if (!small_int(other, v)) {
+        } else if (!cpython::small_int(other, v)) {
             v = PyLong_AsLong(other);
             if (v == -1 && PyErr_Occurred()) {
                 PyErr_Clear();
@@ -78,55 +55,65 @@ inline bool small_int([[maybe_unused]] PyObject* o, [[maybe_unused]] long long& 
 // common cases, without the general path. Neither can fail.
 PyObject* enum_richcompare(PyObject* self, PyObject* other, int op) noexcept {
     // A member is equal to itself, whatever its value.
-    if (self == other && op == Py_EQ) {
-        detail::entry_scope scope;
-        return Py_NewRef(Py_True);
-    }
+    if (self == other && op == Py_EQ) return entry_cannot_fail([] { return Py_NewRef(Py_True); });
     long long v;
     if (static_cast<unsigned>(op - Py_EQ) <= Py_NE - Py_EQ &&
-        (Py_IS_TYPE(other, Py_TYPE(self)) ? (v = value_of(other), true) : small_int(other, v))) [[likely]] {
-        detail::entry_scope scope;
-        return Py_NewRef((v == value_of(self)) != (op == Py_NE) ? Py_True : Py_False);
-    }
+        (Py_IS_TYPE(other, Py_TYPE(self)) ? (v = value_of(other), true) : cpython::small_int(other, v)))
+        [[likely]]
+        return entry_cannot_fail([&] { return Py_NewRef((v == value_of(self)) != (op == Py_NE) ? Py_True : Py_False); });
     return enum_richcompare_any(self, other, op);
 }
 
 PyObject* make_member(class_id id, int index) { return new_member(id, static_cast<uint8_t>(index)); }
 
+// The enumeration type of each class.
 template <class_id Id>
-struct enum_class;
-
-#define ZENTI_ENUM_CLASS(NAME, MEMBERS)                                                         \
-    template <>                                                                                 \
-    struct enum_class<class_id::NAME> {                                                         \
-        static constexpr const char* name = #NAME;                                              \
-        static constexpr std::size_t name_length = sizeof(#NAME) - 1;                           \
-        static constexpr const char* const* members = MEMBERS;                                  \
-        static constexpr int count = member_count<NAME>;                                        \
-        static constexpr const char* doc = docs::NAME;                                          \
-        static constexpr const char* spec_name = "builtins." #NAME;                             \
+struct enum_of;
+#define ZENTI_ENUM_OF(NAME, ...)          \
+    template <>                           \
+    struct enum_of<class_id::NAME> {      \
+        using type = NAME;                \
+        static constexpr const char* doc = docs::NAME; \
     };
+ZENTI_ENUMERATIONS(ZENTI_ENUM_OF)
+#undef ZENTI_ENUM_OF
 
-ZENTI_ENUM_CLASS(RunMode, run_mode)
-ZENTI_ENUM_CLASS(TradeKind, trade_kind)
-ZENTI_ENUM_CLASS(TradeType, trade_type)
-ZENTI_ENUM_CLASS(TradeSide, trade_side)
-ZENTI_ENUM_CLASS(OrderStatus, order_status)
-ZENTI_ENUM_CLASS(CandleInterval, candle_interval)
-ZENTI_ENUM_CLASS(EventType, event_type)
-#undef ZENTI_ENUM_CLASS
+// The enumeration classes come first among the classes, in the list's order.
+#define ZENTI_CLASS_ID(NAME, ...) class_id::NAME,
+constexpr class_id enum_classes[] = {ZENTI_ENUMERATIONS(ZENTI_CLASS_ID)};
+#undef ZENTI_CLASS_ID
+constexpr bool enum_classes_come_first() {
+    for (int i = 0; i < static_cast<int>(std::size(enum_classes)); ++i)
+        if (static_cast<int>(enum_classes[i]) != i) return false;
+    return true;
+}
+static_assert(enum_classes_come_first() && std::size(enum_classes) == enum_class_count);
+
+template <class_id Id>
+struct enum_class {
+    using E = typename enum_of<Id>::type;
+    static constexpr std::string_view name = enumeration<E>::name;
+    static constexpr std::size_t count = enumeration<E>::count;
+    static constexpr const char* doc = enum_of<Id>::doc;
+    static constexpr auto spec_name = [] {
+        std::array<char, sizeof("builtins.") + name.size()> text{};
+        std::string_view("builtins.").copy(text.data(), 9);
+        name.copy(text.data() + 9, name.size());
+        return text;
+    }();
+};
 
 // "Class.Member", written straight into a new ASCII string.
 template <class_id Id>
 PyObject* enum_repr(PyObject* self) noexcept {
     return entry([&] {
         using C = enum_class<Id>;
-        const char* member = C::members[value_of(self)];
-        const std::size_t member_length = std::strlen(member);
-        const ascii_text out = new_ascii(static_cast<Py_ssize_t>(C::name_length + 1 + member_length));
-        std::memcpy(out.data, C::name, C::name_length);
-        out.data[C::name_length] = '.';
-        std::memcpy(out.data + C::name_length + 1, member, member_length);
+        const std::string_view member = member_names<typename C::E>()[value_of(self)];
+        const std::size_t length = C::name.size() + 1 + member.size();
+        const ascii_text out = new_ascii(static_cast<Py_ssize_t>(length));
+        C::name.copy(out.data, C::name.size());
+        out.data[C::name.size()] = '.';
+        member.copy(out.data + C::name.size() + 1, member.size());
         return out.str;
     });
 }
@@ -141,10 +128,20 @@ const PyType_Slot enum_slots[] = {
 
 template <class_id Id>
 const class_description description{
-    enum_class<Id>::name,  enum_class<Id>::spec_name, enum_class<Id>::doc,
-    sizeof(enum_object),   enum_slots<Id>,            &release_instance<owns_nothing>,
-    enum_class<Id>::count, enum_class<Id>::members,   &make_member,
+    enum_class<Id>::name.data(),
+    enum_class<Id>::spec_name.data(),
+    enum_class<Id>::doc,
+    sizeof(enum_object),
+    enum_slots<Id>,
+    &release_instance<owns_nothing>,
+    static_cast<int>(enum_class<Id>::count),
+    member_names<typename enum_class<Id>::E>().data(),
+    &make_member,
 };
+
+#define ZENTI_DESCRIPTION(NAME, ...) &description<class_id::NAME>,
+const class_description* const descriptions[] = {ZENTI_ENUMERATIONS(ZENTI_DESCRIPTION)};
+#undef ZENTI_DESCRIPTION
 
 }  // namespace
 
@@ -156,16 +153,6 @@ PyObject* new_member(class_id cls, uint8_t value) {
     return obj;
 }
 
-const class_description& enum_description(class_id id) noexcept {
-    switch (id) {
-    case class_id::RunMode: return description<class_id::RunMode>;
-    case class_id::TradeKind: return description<class_id::TradeKind>;
-    case class_id::TradeType: return description<class_id::TradeType>;
-    case class_id::TradeSide: return description<class_id::TradeSide>;
-    case class_id::OrderStatus: return description<class_id::OrderStatus>;
-    case class_id::CandleInterval: return description<class_id::CandleInterval>;
-    default: return description<class_id::EventType>;
-    }
-}
+const class_description& enum_description(class_id id) noexcept { return *descriptions[static_cast<int>(id)]; }
 
 }  // namespace zenti

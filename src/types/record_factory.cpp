@@ -3,8 +3,9 @@
 // share, and the records are released by the module's own release function.
 #include "types/record_factory.hpp"
 
+#include "call/ref.hpp"
 #include "types/record_layout.hpp"
-#include "types/utf8.hpp"
+#include "core/utf8.hpp"
 
 #include <cstring>
 #include <string>
@@ -49,10 +50,9 @@ public:
     template <class Object>
     Object* allocate() noexcept {
         if (failed_) return nullptr;
-        PyObject* obj = type_->tp_alloc(type_, 0);
-        if (obj == nullptr) failed_ = true;
-        obj_ = obj;
-        return reinterpret_cast<Object*>(obj);
+        obj_ = ref::steal(type_->tp_alloc(type_, 0));
+        if (!obj_) failed_ = true;
+        return reinterpret_cast<Object*>(obj_.ptr());
     }
 
     bool copy_text(text_field& out, std::string_view text) noexcept {
@@ -69,11 +69,8 @@ public:
 
     // The record, or null (a half-made record is released with its texts).
     PyObject* finish(bool texts_ok) noexcept {
-        if (!texts_ok) {
-            Py_CLEAR(obj_);
-            return nullptr;
-        }
-        return obj_;
+        if (!texts_ok) return nullptr;
+        return obj_.release();
     }
 
 private:
@@ -84,7 +81,7 @@ private:
 
     const char* name_;
     PyTypeObject* type_ = nullptr;
-    PyObject* obj_ = nullptr;
+    ref obj_;
     bool failed_ = false;
 };
 

@@ -10,7 +10,7 @@
 
 #include <Python.h>
 
-#include "datetime_exchange/utc_datetime.hpp"
+#include "core/instant.hpp"
 #include "types/enum_values.hpp"
 
 #include <string_view>

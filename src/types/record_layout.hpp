@@ -4,7 +4,7 @@
 
 #include <Python.h>
 
-#include "datetime_exchange/utc_datetime.hpp"
+#include "core/instant.hpp"
 
 #include <cstdint>
 

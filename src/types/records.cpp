@@ -9,6 +9,7 @@
 #include "types/record_layout.hpp"
 
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace zenti {
@@ -152,15 +153,14 @@ const class_description position_class{
     "Position", "builtins.Position", docs::Position, sizeof(position_object), position_slots,
     &release_instance<release_position>, 0, nullptr, nullptr};
 
+// In class_id order from Pair.
+const class_description* const descriptions[] = {&pair_class, &candle_class, &order_class, &position_class};
+static_assert(std::size(descriptions) == record_class_count);
+
 }  // namespace
 
 const class_description& record_description(class_id id) noexcept {
-    switch (id) {
-    case class_id::Pair: return pair_class;
-    case class_id::Candle: return candle_class;
-    case class_id::Order: return order_class;
-    default: return position_class;
-    }
+    return *descriptions[static_cast<int>(id) - static_cast<int>(class_id::Pair)];
 }
 
 const class_description& describe(class_id id) noexcept {

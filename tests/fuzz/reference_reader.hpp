@@ -1,22 +1,29 @@
 // A deliberately plain reader of the same accepted form, written apart from
-// the module's reader: the fuzzer holds the two against each other.
+// the module's reader and its calendar: the tests and the fuzzer hold the
+// two against each other.
 #pragma once
 
-#include "helpers/rfc3339.hpp"
+#include "core/rfc3339.hpp"
 
 #include <string>
 
 namespace reference {
 
-using zenti::UtcDateTime;
+using zenti::UtcFields;
 using zenti::rfc3339::read_error;
 
 struct result {
     read_error error;
-    UtcDateTime value;
+    UtcFields value;
 };
 
 inline bool digit(char c) { return c >= '0' && c <= '9'; }
+
+inline int month_length(long year, long month) {
+    const bool leap_year = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    const int lengths[] = {31, leap_year ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return lengths[month - 1];
+}
 
 // The whole text as a std::string, examined by index.
 inline result read(const std::string& s) {
@@ -67,8 +74,9 @@ inline result read(const std::string& s) {
         }
         if (e != read_error::none) return {e, {}};
     }
-    const long year = fields[0], month = fields[1], day = fields[2], hour = fields[3], minute = fields[4];
-    long second = fields[5], nanos = 0, off_h = 0, off_m = 0;
+    long year = fields[0], month = fields[1], day = fields[2];
+    const long hour = fields[3], minute = fields[4], second = fields[5];
+    long nanos = 0, off_h = 0, off_m = 0;
     if (i < s.size() && s[i] == '.') {
         ++i;
         if (i >= s.size()) return {read_error::premature_end, {}};
@@ -78,7 +86,7 @@ inline result read(const std::string& s) {
         digits = (digits + "000000000").substr(0, 9);
         nanos = std::stol(digits);
     }
-    long offset = 0;
+    long offset = 0;  // minutes
     if (i < s.size() && (s[i] == 'Z' || s[i] == 'z')) {
         ++i;
     } else {
@@ -96,21 +104,30 @@ inline result read(const std::string& s) {
         off_m = (s[i] - '0') * 10 + (s[i + 1] - '0');
         if (off_m >= 60) return {read_error::out_of_range, {}};
         i += 2;
-        offset = sign * (off_h * 3600 + off_m * 60);
-        if (offset > 86340 || offset < -86340) return {read_error::out_of_range, {}};
+        offset = sign * (off_h * 60 + off_m);
+        if (offset > 1439 || offset < -1439) return {read_error::out_of_range, {}};
     }
     if (i != s.size()) return {read_error::trailing_input, {}};
-    const bool leap_year = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-    const int lengths[] = {31, leap_year ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (day > lengths[month - 1]) return {read_error::out_of_range, {}};
-    long leap = 0;
-    if (second == 60) second = 59, leap = 1000000000;
-    // Seconds since the epoch, then back to a date by the calendar.
-    const long long total = zenti::cal::days_from_civil(year, unsigned(month), unsigned(day)) * 86400LL +
-                            hour * 3600 + minute * 60 + second - offset;
-    long long days = total / 86400, secs = total % 86400;
-    if (secs < 0) secs += 86400, days -= 1;
-    return {read_error::none, UtcDateTime::from_days(days, uint32_t(secs), uint32_t(nanos + leap))};
+    if (day > month_length(year, month)) return {read_error::out_of_range, {}};
+    // The minute of the day in UTC, and a step of the date by hand where the
+    // offset moves it into the day before or after.
+    long at = hour * 60 + minute - offset;
+    if (at < 0) {
+        at += 1440;
+        if (--day == 0) {
+            if (--month == 0) month = 12, --year;
+            day = month_length(year, month);
+        }
+    } else if (at >= 1440) {
+        at -= 1440;
+        if (++day > month_length(year, month)) {
+            day = 1;
+            if (++month == 13) month = 1, ++year;
+        }
+    }
+    return {read_error::none,
+            {int32_t(year), uint8_t(month), uint8_t(day), uint8_t(at / 60), uint8_t(at % 60), uint8_t(second),
+             uint16_t(nanos % 1000), uint32_t(nanos / 1000)}};
 }
 
 }  // namespace reference

@@ -1,10 +1,9 @@
 // Tests of the pure C++ core: calendar, RFC 3339 reader and writer.
 // Run by tests/test_core.py; exits non-zero on the first failed check.
-#include "datetime_exchange/calendar.hpp"
-#include "datetime_exchange/utc_datetime.hpp"
-#include "helpers/rfc3339.hpp"
-#include "helpers/rfc3339_layouts.hpp"
-#include "types/utf8.hpp"
+#include "core/calendar.hpp"
+#include "core/instant.hpp"
+#include "core/rfc3339.hpp"
+#include "core/utf8.hpp"
 
 #include "reference_reader.hpp"
 
@@ -60,41 +59,46 @@ UtcDateTime at(int y, unsigned m, unsigned d, uint32_t secs, uint32_t nanos) {
     return {{y, static_cast<uint8_t>(m), static_cast<uint8_t>(d)}, secs, nanos};
 }
 
-rfc3339::read_error read(const std::string& s, UtcDateTime& v) { return rfc3339::read(s.data(), s.data() + s.size(), v); }
+rfc3339::read_error read(const std::string& s, UtcFields& v) { return rfc3339::read(s.data(), s.data() + s.size(), v); }
 
-// The common reading to microseconds, or nothing where it hands the text on.
-std::optional<MicroParts> read_common(const std::string& s) {
-    return rfc3339::read_common(
-        s.data(), s.data() + s.size(), [](const MicroParts& v) { return std::optional(v); },
-        [] { return std::optional<MicroParts>(); });
+// The common reading, through the same table of one reader per length that
+// str_to_date uses, or nothing where it hands the text on.
+std::optional<UtcFields> read_common(const std::string& s) {
+    UtcFields v;
+    if (!rfc3339::read_common(s.data(), s.size(), v)) return std::nullopt;
+    return v;
 }
 
-// A common reading agrees with the full one: same instant to the
-// microsecond, never a failure or a leap second.
-void check_common_reading(const std::string& text, rfc3339::read_error err, const UtcDateTime& full) {
-    const std::optional<MicroParts> common = read_common(text);
+// A common reading agrees with the full one to the microsecond: never a
+// failure or a leap second.
+void check_common_reading(const std::string& text, rfc3339::read_error err, const UtcFields& full) {
+    const std::optional<UtcFields> common = read_common(text);
     if (!common) return;
-    const UtcParts want = UtcParts::of(full);
     EXPECT(err == rfc3339::read_error::none && !full.is_leap_second());
-    EXPECT(common->date == want.date && common->hour == want.hour && common->minute == want.minute &&
-           common->second == want.second && common->micro == want.nanos / 1000);
+    UtcFields to_micro = full;
+    to_micro.nano = 0;
+    EXPECT(*common == to_micro);
 }
 
-std::string write(const UtcDateTime& v) {
+std::string write(const UtcFields& v) {
     char buf[rfc3339::max_length];
-    char* end = rfc3339::write(v, buf);
-    EXPECT(static_cast<size_t>(end - buf) == rfc3339::length(v));
-    return std::string(buf, end);
+    const std::size_t n = rfc3339::write(v, buf);
+    EXPECT(n >= 25);
+    return std::string(buf, n);
 }
+
+std::string write(const UtcDateTime& v) { return write(UtcFields::of(v)); }
 
 void reader_on_raw_bytes() {
     using E = rfc3339::read_error;
-    UtcDateTime v{};
-    EXPECT(read("2024-03-05T14:30:00Z", v) == E::none && v == at(2024, 3, 5, 52200, 0));
-    EXPECT(read("2024-01-01T00:30:00+01:00", v) == E::none && v == at(2023, 12, 31, 84600, 0));
-    EXPECT(read("2024-03-05T14:30:00\xE2\x88\x92" "05:00", v) == E::none && v == at(2024, 3, 5, 70200, 0));
-    EXPECT(read("2024-03-05T23:59:60.5Z", v) == E::none && v == at(2024, 3, 5, 86399, 1500000000));
-    EXPECT(read("0000-01-01T00:00:00+01:00", v) == E::none && v == at(-1, 12, 31, 82800, 0));
+    UtcFields v{};
+    EXPECT(read("2024-03-05T14:30:00Z", v) == E::none && v.instant() == at(2024, 3, 5, 52200, 0));
+    EXPECT(read("2024-01-01T00:30:00+01:00", v) == E::none && v.instant() == at(2023, 12, 31, 84600, 0));
+    EXPECT(read("2024-03-05T14:30:00\xE2\x88\x92" "05:00", v) == E::none && v.instant() == at(2024, 3, 5, 70200, 0));
+    EXPECT(read("2024-03-05T23:59:60.5Z", v) == E::none && v.instant() == at(2024, 3, 5, 86399, 1500000000));
+    EXPECT(v == (UtcFields{2024, 3, 5, 23, 59, 60, 0, 500000}));
+    EXPECT(read("2024-03-05T14:30:00.123456789Z", v) == E::none && v.micro == 123456 && v.nano == 789);
+    EXPECT(read("0000-01-01T00:00:00+01:00", v) == E::none && v.instant() == at(-1, 12, 31, 82800, 0));
     // An embedded NUL is an ordinary invalid byte, not an end.
     EXPECT(read(std::string("2024-03-05T14:30:00Z\0", 21), v) == E::trailing_input);
     EXPECT(read(std::string("2024-03-05T14:30:00\0Z", 21), v) == E::invalid_characters);
@@ -102,7 +106,7 @@ void reader_on_raw_bytes() {
     EXPECT(read("2024-03-05T14:30:00\xE2\x88", v) == E::invalid_characters);
     EXPECT(read("2024-03-05T14:30:00\xFF", v) == E::invalid_characters);
     // A failed read leaves the value as it was.
-    const UtcDateTime before = v;
+    const UtcFields before = v;
     EXPECT(read("2024-02-30T00:00:00Z", v) == E::out_of_range && v == before);
 }
 
@@ -113,7 +117,7 @@ void reader_on_raw_bytes() {
 void layouts_against_reference() {
     const std::string fractions[] = {"", ".1", ".12", ".123", ".1234", ".12345", ".123456", ".1234567",
                                      ".12345678", ".123456789", ".1234567891"};
-    for (const char* start : {"2024-02-29T23:59:59", "2024-03-01T00:00:00"})
+    for (const char* start : {"2024-02-29T23:59:59", "2024-03-01T00:00:00", "2023-12-31T23:59:59"})
         for (const char* zone : {"Z", "z", "+08:30", "-23:59", "+00:00"})
             for (const std::string& fraction : fractions) {
                 const std::string base = start + fraction + zone;
@@ -129,7 +133,7 @@ void layouts_against_reference() {
                         } else {
                             text[i] = static_cast<char>(b);
                         }
-                        UtcDateTime got{};
+                        UtcFields got{};
                         const rfc3339::read_error err = read(text, got);
                         const reference::result want = reference::read(text);
                         EXPECT(err == want.error);
@@ -146,11 +150,9 @@ void common_reading_hands_on() {
                              "2024-02-30T00:00:00Z", "2023-02-29T00:00:00Z"}) {
         EXPECT(!read_common(text).has_value());
     }
-    const std::optional<MicroParts> v = read_common("2024-03-01T07:30:00.1234567-08:00");
-    EXPECT(v && v->date == (cal::civil{2024, 3, 1}) && v->hour == 15 && v->minute == 30 && v->micro == 123456);
-    const std::optional<MicroParts> back = read_common("2024-03-01T00:15:00.5+00:30");
-    EXPECT(back && back->date == (cal::civil{2024, 2, 29}) && back->hour == 23 && back->minute == 45 &&
-           back->micro == 500000);
+    EXPECT(read_common("2024-03-01T07:30:00.1234567-08:00") == (UtcFields{2024, 3, 1, 15, 30, 0, 0, 123456}));
+    EXPECT(read_common("2024-03-01T00:15:00.5+00:30") == (UtcFields{2024, 2, 29, 23, 45, 0, 0, 500000}));
+    EXPECT(read_common("2024-12-31T23:15:00-01:00") == (UtcFields{2025, 1, 1, 0, 15, 0, 0, 0}));
 }
 
 void writer_and_round_trip() {
@@ -158,15 +160,16 @@ void writer_and_round_trip() {
     EXPECT(write(at(2024, 3, 5, 52200, 500000000)) == "2024-03-05T14:30:00.500+00:00");
     EXPECT(write(at(2024, 3, 5, 52200, 123400000)) == "2024-03-05T14:30:00.123400+00:00");
     EXPECT(write(at(2024, 3, 5, 52200, 123456789)) == "2024-03-05T14:30:00.123456789+00:00");
+    EXPECT(write(at(2024, 3, 5, 52200, 1000)) == "2024-03-05T14:30:00.000001+00:00");
     EXPECT(write(at(0, 1, 1, 0, 1)) == "0000-01-01T00:00:00.000000001+00:00");
+    EXPECT(write(at(9999, 12, 31, 86399, 999999999)) == "9999-12-31T23:59:59.999999999+00:00");
     EXPECT(write(at(2024, 3, 5, 86399, 1000000001)) == "2024-03-05T23:59:60.000000001+00:00");
-    // A Python value's fields are written as the same instant to nanoseconds.
-    for (uint32_t micro : {0u, 1u, 999u, 1000u, 120000u, 123456u, 500000u, 999000u, 999999u}) {
-        const MicroParts m{{2024, 3, 5}, 14, 30, 59, micro};
-        char buf[rfc3339::max_length];
-        char* end = rfc3339::write(m, rfc3339::length(m), buf);
-        EXPECT(static_cast<size_t>(end - buf) == rfc3339::length(m));
-        EXPECT(std::string(buf, end) == write(m.instant()));
+    // What has no text is refused, with nothing written.
+    for (const UtcFields v : {UtcFields{10000, 1, 1, 0, 0, 0, 0, 0}, UtcFields{-1, 12, 31, 0, 0, 0, 0, 0},
+                              UtcFields{65535, 1, 1, 0, 0, 0, 0, 0}, UtcFields{2024, 1, 1, 0, 0, 0, 0, 1000000},
+                              UtcFields{2024, 1, 1, 0, 0, 0, 1000, 0}}) {
+        char buf[rfc3339::max_length] = {};
+        EXPECT(rfc3339::write(v, buf) == 0 && buf[0] == 0);
     }
     // Every instant written reads back to itself, leap seconds included.
     const uint32_t nanos[] = {0, 1, 999, 1000, 1000000, 999999999, 1000000000, 1999999999};
@@ -175,8 +178,8 @@ void writer_and_round_trip() {
             for (uint32_t n : nanos) {
                 const UtcDateTime v = at(y, 2, y % 4 == 0 ? 29 : 28, secs, n);
                 if (!v.ok()) continue;
-                UtcDateTime back{};
-                EXPECT(read(write(v), back) == rfc3339::read_error::none && back == v);
+                UtcFields back{};
+                EXPECT(read(write(v), back) == rfc3339::read_error::none && back.instant() == v);
             }
 }
 

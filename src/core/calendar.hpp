@@ -1,6 +1,6 @@
-// Proleptic Gregorian calendar on the era-based algorithms: constant time,
-// no loops over years or months. Astronomical years: year 0 precedes year 1.
-// Pure C++: no Python here.
+// Proleptic Gregorian calendar in constant time, with no loops over years or
+// months. Astronomical years: year 0 precedes year 1. Days count from
+// 1970-01-01 (day 0).
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,9 @@ constexpr unsigned days_in_month(int64_t y, unsigned m) noexcept {
     return m == 2 && is_leap(y) ? 29u : month_lengths[m];
 }
 
-// Days from 1970-01-01 to y-m-d, for any y in the calendar's range.
+// Days from 1970-01-01 to y-m-d, for any y in the calendar's range: whole
+// 400-year eras of 146,097 days, then the day within the era, with the year
+// starting on 1 March so that the leap day comes last.
 constexpr int64_t days_from_civil(int64_t y, unsigned m, unsigned d) noexcept {
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -37,10 +39,11 @@ struct civil {
     friend constexpr bool operator==(const civil&, const civil&) = default;
 };
 
-// Days from 1970-01-01 to a date, by Euclidean affine functions (Neri and
-// Schneider): multiplications and shifts only. The days are first moved by
-// `shift` 400-year eras so that every count in the calendar's range is
-// positive and every intermediate fits 32 bits.
+// The date `z` days after 1970-01-01 (before it, for z < 0), by Euclidean
+// affine functions (Neri and Schneider): multiplications and shifts only.
+// The count is first moved forward by `eras` 400-year eras, so that every
+// count in the calendar's range is positive and every intermediate fits 32
+// bits.
 constexpr civil civil_from_days(int64_t z) noexcept {
     constexpr uint32_t eras = 700;                           // 700 * 400 years
     constexpr uint32_t shift = 719468 + 146097 * eras;       // 1970-01-01 to 0000-03-01, plus the eras

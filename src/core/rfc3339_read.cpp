@@ -3,14 +3,20 @@
 // that fails and the precedence of messages follows the position in the
 // text. The common layouts' fast reading is rfc3339_layouts.hpp's; what it
 // does not take comes here.
-#include "helpers/rfc3339.hpp"
-
-#include "helpers/rfc3339_layouts.hpp"
+#include "core/rfc3339.hpp"
 
 namespace zenti::rfc3339 {
 namespace {
 
-using namespace detail;
+using detail::is_zulu;
+
+// A whole, well-formed reading, its clock as written.
+struct parsed {
+    uint32_t year, month, day, hour, minute, second;
+    uint32_t nanos;                         // the fraction's first nine digits
+    uint32_t offset_hours, offset_minutes;  // local time minus UTC
+    bool west;                              // the offset is negative
+};
 
 constexpr bool is_digit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
 constexpr bool is_date_time_separator(char c) noexcept { return c == 'T' || c == 't' || c == ' '; }
@@ -118,7 +124,7 @@ namespace {
 // failure a malformed text reports.
 read_error read_exact(const char* p, const char* end, parsed& f) noexcept {
     reader r{end};
-    f.fraction = 0;
+    f.nanos = 0;
     if (!(p = r.digits<4>(p, f.year)) || !(p = r.expect(p, '-')) || !(p = r.field<2>(p, f.month, 1, 12)) ||
         !(p = r.expect(p, '-')) || !(p = r.field<2>(p, f.day, 1, 31)))
         return r.err;
@@ -128,7 +134,7 @@ read_error read_exact(const char* p, const char* end, parsed& f) noexcept {
     if (!(p = r.field<2>(p, f.hour, 0, 23)) || !(p = r.expect(p, ':')) || !(p = r.field<2>(p, f.minute, 0, 59)) ||
         !(p = r.expect(p, ':')) || !(p = r.field<2>(p, f.second, 0, 60)))
         return r.err;
-    if (p != end && *p == '.' && !(p = r.fraction(p, f.fraction))) return r.err;
+    if (p != end && *p == '.' && !(p = r.fraction(p, f.nanos))) return r.err;
     if (!(p = r.offset(p, f))) return r.err;
     if (p != end) return read_error::trailing_input;
     return read_error::none;
@@ -136,26 +142,45 @@ read_error read_exact(const char* p, const char* end, parsed& f) noexcept {
 
 }  // namespace
 
-read_error read(const char* p, const char* end, UtcParts& out) noexcept {
+read_error read(const char* p, const char* end, UtcFields& out) noexcept {
     parsed f;
-    placed at;
     if (const read_error err = read_exact(p, end, f); err != read_error::none) return err;
-    // A "Z" reads as a zero offset.
-    if (!place<false>(f, at)) return read_error::out_of_range;
-    at = carried(at);
-    // A leap second keeps its nanoseconds from 10^9 on.
-    if (f.second == 60)
-        out = {at.date, at.hour, at.minute, 59, f.fraction + nanos_per_second};
-    else
-        out = {at.date, at.hour, at.minute, f.second, f.fraction};
+    // The calendar check comes after the whole text is read.
+    if (f.day > cal::days_in_month(f.year, f.month)) return read_error::out_of_range;
+    // The offset is under a day ("Z" reads as zero): minutes carry at most
+    // one hour, hours at most one day, and the seconds stay.
+    uint32_t minute, hour;
+    int day_carry = 0;
+    if (f.west) {
+        minute = f.minute + f.offset_minutes, hour = f.hour + f.offset_hours;
+        if (minute >= 60) minute -= 60, hour += 1;
+        if (hour >= 24) hour -= 24, day_carry = 1;
+    } else {
+        minute = f.minute - f.offset_minutes, hour = f.hour - f.offset_hours;
+        if (minute >= 60) minute += 60, hour -= 1;  // wrapped below zero
+        if (hour >= 24) hour += 24, day_carry = -1;
+    }
+    UtcFields v{static_cast<int32_t>(f.year), static_cast<uint8_t>(f.month), static_cast<uint8_t>(f.day),
+                static_cast<uint8_t>(hour),    static_cast<uint8_t>(minute),  static_cast<uint8_t>(f.second),
+                static_cast<uint16_t>(f.nanos % 1000), f.nanos / 1000};
+    if (day_carry > 0)
+        detail::next_day(v);
+    else if (day_carry < 0)
+        detail::previous_day(v);
+    out = v;
     return read_error::none;
 }
 
-read_error read(const char* p, const char* end, UtcDateTime& out) noexcept {
-    UtcParts parts;
-    const read_error err = read(p, end, parts);
-    if (err == read_error::none) out = parts.instant();
-    return err;
+namespace {
+template <std::size_t n>
+struct common_reader {
+    static bool read(const char* p, UtcFields& out) noexcept { return read_common<n>(p, out); }
+};
+}  // namespace
+
+bool read_common(const char* p, std::size_t size, UtcFields& out) noexcept {
+    const std::size_t k = size - shortest_common;
+    return k < common_lengths && by_length<common_reader>[k](p, out);
 }
 
 }  // namespace zenti::rfc3339

@@ -1,8 +1,8 @@
-// Eight bytes read as one little-endian word, and its byte lanes: the
-// word-at-a-time arithmetic of the reader and of the datetime fields.
-// Pure C++: no Python here.
+// Eight bytes read as one word, and its byte lanes (lane 0 is the byte
+// first in memory, as on a little-endian machine).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -13,6 +13,7 @@ inline constexpr uint64_t ones = 0x0101010101010101;
 inline uint64_t load8(const void* p) noexcept {
     uint64_t v;
     std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
     return v;
 }
 

@@ -1,5 +1,5 @@
 // Strict UTF-8 validation (no overlong forms, no surrogates, at most
-// U+10FFFF). Pure C++: no Python here.
+// U+10FFFF).
 #pragma once
 
 #include <cstddef>

@@ -1,13 +1,13 @@
 // The layouts nearly every text has, read without a branch per byte and
-// straight to whole microseconds. Templates, so that a caller's
-// continuation is expanded in each layout's path and the fields reach it in
-// registers. The byte-by-byte reading (rfc3339_read.cpp) shares the fields
-// and their placing in UTC. Pure C++: no Python.
+// straight to whole microseconds. Included by rfc3339.hpp: templates, one
+// reader per length, so that a caller can expand the one it needs and keep
+// the fields in registers. The vector and word-at-a-time matching is this
+// file's own.
 #pragma once
 
-#include "datetime_exchange/byte_lanes.hpp"
-#include "datetime_exchange/calendar.hpp"
-#include "datetime_exchange/utc_datetime.hpp"
+#include "core/calendar.hpp"
+#include "core/instant.hpp"
+#include "core/lanes.hpp"
 
 #include <array>
 #include <cstddef>
@@ -138,12 +138,20 @@ inline constexpr layout_table all_layouts = [] {
             const pattern p = layout_pattern(zulu != 0, digits);
             if (p.size > longest_layout) continue;
             const layout t = {p.size > 32 ? layout_segment(p, 16) : segment{}, layout_segment(p, p.size - 16)};
-            if (folds(t.middle) || folds(t.tail)) throw "only the head folds";  // not a constant: fails the build
             all.layouts[layout_index(p.size, zulu != 0)] = t;
             all.digits[layout_index(p.size, zulu != 0)] = digits;
         }
     return all;
 }();
+
+// Only the head folds a letter: the middle and tail segments are matched
+// without folding.
+constexpr bool only_the_head_folds() {
+    for (const layout& t : all_layouts.layouts)
+        if (folds(t.middle) || folds(t.tail)) return false;
+    return true;
+}
+static_assert(only_the_head_folds());
 
 // Whether the `n` bytes at `p` fit layout `t`, apart from the bytes it
 // leaves to be checked on their own.
@@ -180,33 +188,45 @@ inline constexpr layout_table all_layouts = [] {
 
 constexpr bool is_zulu(char c) noexcept { return c == 'Z' || c == 'z'; }
 
-// A whole, well-formed reading, its clock as written.
-struct parsed {
-    uint32_t year, month, day, hour, minute, second;
-    uint32_t fraction;                      // nanoseconds read byte by byte, microseconds by a layout
-    uint32_t offset_hours, offset_minutes;  // local time minus UTC
-    bool west;                              // the offset is negative
-};
-
 // The fraction's digits of the layout of `n` bytes ending in "Z" (`zulu`)
 // or an offset; -1 if there is none.
 template <bool zulu, std::size_t n>
 inline constexpr int layout_digits = all_layouts.digits[layout_index(n, zulu)];
 
-template <bool zulu, std::size_t n, bool west = false>
-    requires(layout_digits<zulu, n> < 0)
-inline bool read_layout(const char*, parsed&) noexcept {
-    return false;
+// The day after and the day before a valid date, without a day count.
+constexpr void next_day(UtcFields& f) noexcept {
+    if (f.day < cal::days_in_month(f.year, f.month)) {
+        ++f.day;
+        return;
+    }
+    f.day = 1;
+    if (f.month < 12)
+        ++f.month;
+    else
+        f.month = 1, ++f.year;
+}
+
+constexpr void previous_day(UtcFields& f) noexcept {
+    if (f.day > 1) {
+        --f.day;
+        return;
+    }
+    if (f.month > 1)
+        --f.month;
+    else
+        f.month = 12, --f.year;
+    f.day = static_cast<uint8_t>(cal::days_in_month(f.year, f.month));
 }
 
 // A text of `n` bytes of its layout with its fields in range and no leap
-// second, to whole microseconds; false for any other text of that length.
-// Expanded for each layout and sign, so that every position and shift is a
-// constant. The sign itself is the caller's to check.
-template <bool zulu, std::size_t n, bool west = false>
-    requires(layout_digits<zulu, n> >= 0)
-[[gnu::always_inline]] inline bool read_layout(const char* p, parsed& f) noexcept {
+// second: true, with `out` its instant in UTC to whole microseconds; false
+// for any other text of that length. Expanded for each layout and sign, so
+// that every position and shift is a constant. The sign itself is the
+// caller's to check.
+template <bool zulu, std::size_t n, bool west>
+[[gnu::always_inline]] inline bool read_layout(const char* p, UtcFields& out) noexcept {
     constexpr int digits = layout_digits<zulu, n>;
+    static_assert(digits >= 0, "no layout of this length");
     if (!fits(p, n, all_layouts.layouts[layout_index(n, zulu)])) return false;
 
     // The fraction and the offset first, the fixed part last, so that fewer
@@ -234,144 +254,77 @@ template <bool zulu, std::size_t n, bool west = false>
     // field comes first. Adding 104, 68 and 68 sets the top bit of an hour
     // above 23, a minute above 59 and a second above 59.
     constexpr uint64_t time_over = 0x0044000044000068, time_top = 0x0080000080000080;
-    if ((lane(a, 5) - 1 > 11) | (lane(b, 0) - 1 > 30) | (((c + time_over) & time_top) != 0)) return false;
-    f = {lane(a, 0) * 100 + lane(a, 2), lane(a, 5),     lane(b, 0),     lane(c, 0),     lane(c, 3),
-         lane(c, 6),                    micro,          offset_hours,   offset_minutes, west};
-    return true;
-}
+    const uint32_t month = lane(a, 5), day = lane(b, 0);
+    if ((month - 1 > 11) | (day - 1 > 30) | (((c + time_over) & time_top) != 0)) return false;
+    const uint32_t year = lane(a, 0) * 100 + lane(a, 2);
+    // Every month has 28 days: only a later day needs the month's length.
+    if (day > 28 && day > cal::days_in_month(year, month)) return false;
 
-// The date, hour and minute of a whole, well-formed reading, placed in
-// UTC but for `day_carry`, the days still to add to the date (-1, 0 or 1).
-struct placed {
-    cal::civil date;
-    uint32_t hour, minute;
-    int day_carry;
-};
-
-// `at` with its date in UTC.
-constexpr placed carried(placed at) noexcept {
-    if (at.day_carry != 0)
-        at.date = cal::civil_from_days(cal::days_from_civil(at.date.year, at.date.month, at.date.day) + at.day_carry);
-    at.day_carry = 0;
-    return at;
-}
-
-// False if the day of `f` is not in its month.
-template <bool zulu>
-[[gnu::always_inline]] inline bool place(const parsed& f, placed& out) noexcept {
-    // The calendar check comes after the whole text is read; every month
-    // has 28 days.
-    if (f.day > 28 && f.day > cal::days_in_month(f.year, f.month)) return false;
-    const cal::civil date{static_cast<int32_t>(f.year), static_cast<uint8_t>(f.month),
-                          static_cast<uint8_t>(f.day)};
-    if (zulu) {
-        out = {date, f.hour, f.minute, 0};
-        return true;
-    }
-    // The offset (zero included) is under a day: minutes carry at most one
-    // hour, hours at most one day, and the seconds stay. West of UTC the
-    // clock is behind it.
-    uint32_t minute, hour;
+    uint32_t hour = lane(c, 0), minute = lane(c, 3);
     int day_carry = 0;
-    if (f.west) {
-        minute = f.minute + f.offset_minutes, hour = f.hour + f.offset_hours;
-        if (minute >= 60) minute -= 60, hour += 1;
-        if (hour >= 24) [[unlikely]]
-            hour -= 24, day_carry = 1;
-    } else {
-        minute = f.minute - f.offset_minutes, hour = f.hour - f.offset_hours;
-        if (minute >= 60) minute += 60, hour -= 1;  // wrapped below zero
-        if (hour >= 24) [[unlikely]]
-            hour += 24, day_carry = -1;
-    }
-    out = {date, hour, minute, day_carry};
-    return true;
-}
-
-// `use` of a reading whose offset carries it into the next or the last day.
-// Out of line and handed every field, so that none of the common path's
-// has to outlive a call.
-template <class Use>
-[[gnu::noinline, gnu::cold]] auto use_carried(parsed f, placed at, Use use) {
-    return use(f, carried(at));
-}
-
-// The layouts of `n` bytes: true, with `result` set to `use(f, at)` (the
-// date of `at` in UTC), for a text of one with its fields in range and no
-// leap second.
-template <std::size_t n, class Use, class R>
-[[gnu::always_inline]] inline bool read_length(const char* p, Use& use, R& result) {
-    constexpr bool with_zulu = layout_digits<true, n> >= 0, with_offset = layout_digits<false, n> >= 0;
-    parsed f;
-    placed at;
-    if constexpr (with_zulu) {
-        if (is_zulu(p[n - 1])) {
-            if (!read_layout<true, n>(p, f) || !place<true>(f, at)) return false;
-            result = use(f, at);
-            return true;
-        }
-    }
-    // An offset layout ends in a digit, so its pattern refuses a "Z".
-    if constexpr (with_offset) {
-        const char sign = p[n - 6];
-        if (sign == '+') {
-            if (!read_layout<false, n, false>(p, f) || !place<false>(f, at)) return false;
+    if constexpr (!zulu) {
+        // The offset (zero included) is under a day: minutes carry at most
+        // one hour, hours at most one day, and the seconds stay. West of UTC
+        // the clock is behind it.
+        if constexpr (west) {
+            minute += offset_minutes, hour += offset_hours;
+            if (minute >= 60) minute -= 60, hour += 1;
+            if (hour >= 24) [[unlikely]]
+                hour -= 24, day_carry = 1;
         } else {
-            if (sign != '-' || !read_layout<false, n, true>(p, f) || !place<false>(f, at)) return false;
+            minute -= offset_minutes, hour -= offset_hours;
+            if (minute >= 60) minute += 60, hour -= 1;  // wrapped below zero
+            if (hour >= 24) [[unlikely]]
+                hour += 24, day_carry = -1;
         }
-        if (at.day_carry != 0) [[unlikely]]
-            result = use_carried(f, at, use);
-        else
-            result = use(f, at);
-        return true;
     }
-    return false;
-}
-
-template <class Use>
-[[gnu::always_inline]] inline auto to_micro_parts(const Use& use) {
-    return [use](const parsed& f, const placed& at) __attribute__((always_inline)) {
-        return use(MicroParts{at.date, at.hour, at.minute, f.second, f.fraction});
-    };
-}
-
-template <class Use, class R, std::size_t... i>
-[[gnu::always_inline]] inline bool read_any_length(const char* p, std::size_t n, Use& use, R& result,
-                                                   std::index_sequence<i...>) {
-    bool read = false;
-    (void)((n == shortest_layout + i && (read = read_length<shortest_layout + i>(p, use, result), true)) || ...);
-    return read;
+    out = {static_cast<int32_t>(year), static_cast<uint8_t>(month), static_cast<uint8_t>(day),
+           static_cast<uint8_t>(hour), static_cast<uint8_t>(minute), static_cast<uint8_t>(lane(c, 6)),
+           0, micro};
+    if (day_carry > 0) [[unlikely]]
+        next_day(out);
+    else if (day_carry < 0) [[unlikely]]
+        previous_day(out);
+    return true;
 }
 
 }  // namespace detail
 
 // The lengths of the common layouts' texts.
 inline constexpr std::size_t shortest_common = detail::shortest_layout, longest_common = detail::longest_layout;
+inline constexpr std::size_t common_lengths = longest_common - shortest_common + 1;
 
-// `use(const MicroParts&)` of a text of `n` bytes (`n` known when compiled)
-// of the common layouts ("YYYY-MM-DDTHH:MM:SS", up to nine fraction digits,
-// "Z" or "+HH:MM") with its fields in range and no leap second;
-// `otherwise()` for any other text, which `read` reads and, if it fails,
-// says why. `use` is expanded once per layout and sign, so that the fields
-// reach it in registers.
-template <std::size_t n, class Use, class Otherwise>
-[[gnu::always_inline]] inline auto read_common(const char* p, Use use, Otherwise otherwise) {
-    auto micro_use = detail::to_micro_parts(use);
-    decltype(otherwise()) result;
-    if (detail::read_length<n>(p, micro_use, result)) [[likely]]
-        return result;
-    return otherwise();
+// A text of `n` bytes (`n` known when compiled) of the common layouts
+// ("YYYY-MM-DDTHH:MM:SS", up to nine fraction digits, "Z" or "+HH:MM") with
+// its fields in range and no leap second: true, with `out` its instant in
+// UTC to whole microseconds (digits below are dropped, `nano` is 0). False
+// for any other text, which `read` reads and, if it fails, says why.
+template <std::size_t n>
+[[gnu::always_inline]] inline bool read_common(const char* p, UtcFields& out) noexcept {
+    constexpr bool with_zulu = detail::layout_digits<true, n> >= 0;
+    constexpr bool with_offset = detail::layout_digits<false, n> >= 0;
+    if constexpr (with_zulu) {
+        if (detail::is_zulu(p[n - 1])) return detail::read_layout<true, n, false>(p, out);
+    }
+    // An offset layout ends in a digit, so its pattern refuses a "Z".
+    if constexpr (with_offset) {
+        const char sign = p[n - 6];
+        if (sign == '+') return detail::read_layout<false, n, false>(p, out);
+        if (sign == '-') return detail::read_layout<false, n, true>(p, out);
+    }
+    return false;
 }
 
-// The same for a text of any length.
-template <class Use, class Otherwise>
-inline auto read_common(const char* p, const char* end, Use use, Otherwise otherwise) {
-    auto micro_use = detail::to_micro_parts(use);
-    decltype(otherwise()) result;
-    if (detail::read_any_length(p, static_cast<std::size_t>(end - p), micro_use, result,
-                                std::make_index_sequence<detail::layout_lengths>()))
-        return result;
-    return otherwise();
-}
+// One function per common length, chosen by one table jump:
+// `by_length<Reader>[k]` is `&Reader<shortest_common + k>::read`, and a text
+// of `size` bytes has `k = size - shortest_common` (a common length when
+// `k < common_lengths`).
+template <template <std::size_t> class Reader>
+inline constexpr auto by_length = []<std::size_t... k>(std::index_sequence<k...>) {
+    return std::array{&Reader<shortest_common + k>::read...};
+}(std::make_index_sequence<common_lengths>());
+
+// The same reading for a text of any length, through that table.
+bool read_common(const char* p, std::size_t size, UtcFields& out) noexcept;
 
 }  // namespace zenti::rfc3339
