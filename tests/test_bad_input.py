@@ -114,13 +114,22 @@ def test_safe_float_valid_arguments_end_in_the_fault(value, decimals, capfd):
     capfd.readouterr()
 
 
-@pytest.mark.parametrize("text", ["\ud800", "2024-03-05T14:30:00Z\udfff", "\x00", "2024-03-05T14:30:00Z\x00",
-                                  "é" * 40, "2024-03-05T14:30:00" + "9" * 10_000 + "Z", "9" * 100_000])
-def test_odd_texts(text):
-    try:
+@pytest.mark.parametrize("text, error, message", [
+    ("\ud800", UnicodeEncodeError, None),
+    ("2024-03-05T14:30:00Z\udfff", UnicodeEncodeError, None),
+    ("\x00", RuntimeError, "premature end of input"),
+    ("2024-03-05T14:30:00Z\x00", RuntimeError, "trailing input"),
+    ("é" * 40, RuntimeError, "input contains invalid characters"),
+    ("2024-03-05T14:30:00" + "9" * 10_000 + "Z", RuntimeError, "input contains invalid characters"),
+    ("2024-03-05T14:30:00." + "9" * 10_000 + "Z", None, "2024-03-05T14:30:00.999999+00:00"),
+    ("9" * 100_000, RuntimeError, "input contains invalid characters"),
+])
+def test_odd_texts(text, error, message):
+    if error is None:
+        assert zenti.date_to_str(zenti.str_to_date(text)) == message
+        return
+    with pytest.raises(error) as e:
         zenti.str_to_date(text)
-    except UnicodeEncodeError:
-        assert any(0xD800 <= ord(c) <= 0xDFFF for c in text)
-    except RuntimeError as e:
-        assert e.args[0] in ("premature end of input", "input contains invalid characters",
-                             "input is out of range", "trailing input")
+    assert type(e.value) is error
+    if message is not None:
+        assert e.value.args == (message,)

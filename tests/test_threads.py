@@ -11,6 +11,11 @@ THREADS = 8
 ROUNDS = 3000
 
 
+# A fault and a function error on one thread, amid the others' work.
+FAILING_CALLS = [(lambda: zenti.safe_float(1.0, 2), "InternalFault", "not yet implemented"),
+                 (lambda: zenti.str_to_date("2024"), "RuntimeError", "premature end of input")]
+
+
 def worker(index, results, records):
     base = 1_700_000_000_000 + index * 86_400_000
     ok = 0
@@ -24,14 +29,13 @@ def worker(index, results, records):
         for r in records:
             assert r.side == zenti.TradeSide.Short and r.create_time == dt.datetime(2024, 3, 5, tzinfo=UTC)
         if index == 0:
-            try:
-                zenti.safe_float(1.0, 2)
-            except BaseException as e:
-                assert e.args == ("not yet implemented",)
-            try:
-                zenti.str_to_date("2024")
-            except RuntimeError as e:
-                assert e.args == ("premature end of input",)
+            for call, error, message in FAILING_CALLS:
+                try:
+                    call()
+                except BaseException as e:
+                    assert type(e).__name__ == error and e.args == (message,)
+                else:
+                    raise AssertionError(f"{error} not raised")
         ok += 1
     results[index] = ok
 

@@ -42,6 +42,15 @@ inline PyObject* entry_cannot_fail(Body&& body) noexcept {
     return body();
 }
 
+// For a function that only chooses which entry point its call goes on to:
+// `choose` reads the arguments, calls nothing else and cannot fail, then
+// hands the call on to an entry point of its own (a tail call). The chosen
+// entry point is the one active.
+template <class Choose>
+inline PyObject* entry_handing_on(Choose&& choose) noexcept {
+    return choose();
+}
+
 // For the release slot, which has no error path.
 template <class Body>
 inline void entry_void(Body&& body) noexcept {

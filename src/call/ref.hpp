@@ -1,7 +1,7 @@
 // Owning and non-owning references to Python objects.
 //
 // Ownership enters only through ref::steal / ref::borrow and leaves only
-// through ref::release; no other file decrements a reference by hand.
+// through ref::release: the module's code releases no reference by hand.
 #pragma once
 
 #include <Python.h>

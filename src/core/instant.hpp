@@ -40,15 +40,16 @@ struct UtcDateTime {
 
 // The same instant as a clock shows it: what a datetime is built from and a
 // text is written from. A leap second is second 60, the fraction counted
-// from its start.
+// from its start. Whole words, so that fields reach the datetime
+// constructor's int parameters as they are.
 struct UtcFields {
-    int32_t year;                  // [min_year, max_year]
-    uint8_t month, day;            // [1, 12], [1, days in the month]
-    uint8_t hour, minute, second;  // [0, 23], [0, 59], [0, 60]
-    uint16_t nano;                 // [0, 999]: the nanoseconds below the microsecond
-    uint32_t micro;                // [0, 999999]
+    int32_t year;                   // [min_year, max_year]
+    uint32_t month, day;            // [1, 12], [1, days in the month]
+    uint32_t hour, minute, second;  // [0, 23], [0, 59], [0, 60]
+    uint32_t nano;                  // [0, 999]: the nanoseconds below the microsecond
+    uint32_t micro;                 // [0, 999999]
 
-    constexpr cal::civil date() const noexcept { return {year, month, day}; }
+    constexpr cal::civil date() const noexcept { return {year, static_cast<uint8_t>(month), static_cast<uint8_t>(day)}; }
     constexpr bool is_leap_second() const noexcept { return second == 60; }
 
     static constexpr UtcFields of(const UtcDateTime& v) noexcept {
@@ -74,7 +75,7 @@ struct UtcFields {
 };
 
 static_assert(std::is_trivially_copyable_v<UtcDateTime> && sizeof(UtcDateTime) == 16);
-static_assert(std::is_trivially_copyable_v<UtcFields> && sizeof(UtcFields) == 16);
+static_assert(std::is_trivially_copyable_v<UtcFields> && sizeof(UtcFields) == 32);
 static_assert(UtcFields::of({{2024, 6, 30}, 86399, 1500000000}) == UtcFields{2024, 6, 30, 23, 59, 60, 0, 500000});
 static_assert(UtcFields{2024, 6, 30, 23, 59, 60, 7, 500000}.instant() == UtcDateTime{{2024, 6, 30}, 86399, 1500000007});
 

@@ -193,6 +193,10 @@ constexpr bool is_zulu(char c) noexcept { return c == 'Z' || c == 'z'; }
 template <bool zulu, std::size_t n>
 inline constexpr int layout_digits = all_layouts.digits[layout_index(n, zulu)];
 
+// The day after (`carry` 1) or before (-1) the date of valid fields. Out of
+// line: it is rare, and the common reading keeps its fields in registers.
+[[gnu::cold, gnu::noinline]] UtcFields carried(UtcFields v, int carry) noexcept;
+
 // The day after and the day before a valid date, without a day count.
 constexpr void next_day(UtcFields& f) noexcept {
     if (f.day < cal::days_in_month(f.year, f.month)) {
@@ -227,7 +231,8 @@ template <bool zulu, std::size_t n, bool west>
 [[gnu::always_inline]] inline bool read_layout(const char* p, UtcFields& out) noexcept {
     constexpr int digits = layout_digits<zulu, n>;
     static_assert(digits >= 0, "no layout of this length");
-    if (!fits(p, n, all_layouts.layouts[layout_index(n, zulu)])) return false;
+    if (!fits(p, n, all_layouts.layouts[layout_index(n, zulu)])) [[unlikely]]
+        return false;
 
     // The fraction and the offset first, the fixed part last, so that fewer
     // values are live at once.
@@ -245,7 +250,8 @@ template <bool zulu, std::size_t n, bool west>
         // first digit is at most 5 by the layout.
         const uint64_t o = pair_values(load8(p + n - 8));
         offset_hours = lane(o, 3), offset_minutes = lane(o, 6);
-        if (offset_hours > 23) return false;
+        if (offset_hours > 23) [[unlikely]]
+            return false;
     }
     // "HH:MM:SS" is bytes 11 to 18: its pair values in lanes 0, 3 and 6,
     // every lane below 128.
@@ -255,13 +261,15 @@ template <bool zulu, std::size_t n, bool west>
     // above 23, a minute above 59 and a second above 59.
     constexpr uint64_t time_over = 0x0044000044000068, time_top = 0x0080000080000080;
     const uint32_t month = lane(a, 5), day = lane(b, 0);
-    if ((month - 1 > 11) | (day - 1 > 30) | (((c + time_over) & time_top) != 0)) return false;
+    if ((month - 1 > 11) | (day - 1 > 30) | (((c + time_over) & time_top) != 0)) [[unlikely]]
+        return false;
     const uint32_t year = lane(a, 0) * 100 + lane(a, 2);
     // Every month has 28 days: only a later day needs the month's length.
-    if (day > 28 && day > cal::days_in_month(year, month)) return false;
+    if (day > 28 && day > cal::days_in_month(year, month)) [[unlikely]]
+        return false;
 
     uint32_t hour = lane(c, 0), minute = lane(c, 3);
-    int day_carry = 0;
+    bool other_day = false;
     if constexpr (!zulu) {
         // The offset (zero included) is under a day: minutes carry at most
         // one hour, hours at most one day, and the seconds stay. West of UTC
@@ -269,22 +277,20 @@ template <bool zulu, std::size_t n, bool west>
         if constexpr (west) {
             minute += offset_minutes, hour += offset_hours;
             if (minute >= 60) minute -= 60, hour += 1;
-            if (hour >= 24) [[unlikely]]
-                hour -= 24, day_carry = 1;
+            other_day = hour >= 24;
+            hour -= other_day ? 24 : 0;
         } else {
             minute -= offset_minutes, hour -= offset_hours;
             if (minute >= 60) minute += 60, hour -= 1;  // wrapped below zero
-            if (hour >= 24) [[unlikely]]
-                hour += 24, day_carry = -1;
+            other_day = hour >= 24;
+            hour += other_day ? 24 : 0;
         }
     }
     out = {static_cast<int32_t>(year), static_cast<uint8_t>(month), static_cast<uint8_t>(day),
            static_cast<uint8_t>(hour), static_cast<uint8_t>(minute), static_cast<uint8_t>(lane(c, 6)),
            0, micro};
-    if (day_carry > 0) [[unlikely]]
-        next_day(out);
-    else if (day_carry < 0) [[unlikely]]
-        previous_day(out);
+    if (other_day) [[unlikely]]
+        out = carried(out, west ? 1 : -1);
     return true;
 }
 

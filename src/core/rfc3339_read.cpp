@@ -163,12 +163,16 @@ read_error read(const char* p, const char* end, UtcFields& out) noexcept {
     UtcFields v{static_cast<int32_t>(f.year), static_cast<uint8_t>(f.month), static_cast<uint8_t>(f.day),
                 static_cast<uint8_t>(hour),    static_cast<uint8_t>(minute),  static_cast<uint8_t>(f.second),
                 static_cast<uint16_t>(f.nanos % 1000), f.nanos / 1000};
-    if (day_carry > 0)
-        detail::next_day(v);
-    else if (day_carry < 0)
-        detail::previous_day(v);
-    out = v;
+    out = day_carry != 0 ? detail::carried(v, day_carry) : v;
     return read_error::none;
+}
+
+UtcFields detail::carried(UtcFields v, int carry) noexcept {
+    if (carry > 0)
+        next_day(v);
+    else
+        previous_day(v);
+    return v;
 }
 
 namespace {

@@ -36,44 +36,58 @@ inline const detail::datetime_maker& datetime_api() {
     return detail::import_datetime_table();
 }
 
+// The common case of py_to_utc, read inline: exactly a datetime, tzinfo the
+// UTC singleton itself and valid fields. False for anything else, which
+// detail::py_to_utc_checked reads (to the same value) or refuses. A caller
+// on a hot path writes the two as a plain `if`, so that the common case's
+// fields stay in registers and their known ranges stay known.
+[[gnu::always_inline]] inline bool read_utc_datetime(PyObject* obj, const detail::datetime_maker& api, UtcFields& out) noexcept {
+    if (!Py_IS_TYPE(obj, api.type)) [[unlikely]]
+        return false;
+    const cpython::datetime_layout& dt = cpython::datetime_fields(obj);
+    if (!dt.hastzinfo || dt.tzinfo != api.utc) [[unlikely]]
+        return false;
+    const unsigned char* d = dt.data;
+    const unsigned year = unsigned{d[0]} << 8 | d[1], month = d[2], day = d[3];
+    // Month through second, then the microsecond's three big-endian bytes.
+    const uint64_t w = lanes::load8(d + 2);
+    // Hour, minute and second each below its limit: adding 128 - limit sets a
+    // lane's top bit exactly when it is at or above the limit (a lane of 128
+    // or more has it set already, and only such a lane can carry into the
+    // next one).
+    constexpr uint64_t top = 0x0000008080800000, add = 0x0000004444680000;  // 68, 68, 104: 60, 60, 24
+    const uint32_t micro = __builtin_bswap32(static_cast<uint32_t>(w >> 32)) & 0xFFFFFF;
+    // The month is checked first because it indexes the month lengths.
+    if (month - 1 >= 12 || year - 1 >= 9999 || micro >= 1000000 ||
+        ((day - 1 >= cal::days_in_month(year, month)) | (((w | (w + add)) & top) != 0))) [[unlikely]]
+        return false;
+    out = {static_cast<int32_t>(year),
+           static_cast<uint8_t>(month),
+           static_cast<uint8_t>(day),
+           static_cast<uint8_t>(lanes::lane(w, 2)),
+           static_cast<uint8_t>(lanes::lane(w, 3)),
+           static_cast<uint8_t>(lanes::lane(w, 4)),
+           0,
+           micro};
+    return true;
+}
+
 // An aware datetime whose tzinfo equals datetime.timezone.utc, read as UTC.
 // Errors are labelled with the parameter name `param`. A Python value has
 // whole microseconds (`nano` is 0); a forged microsecond past the second at
 // second 59 reads as a leap second.
 inline UtcFields py_to_utc(PyObject* obj, const char* param) {
-    const detail::datetime_maker& api = datetime_api();
-    // The common case: exactly a datetime, tzinfo the UTC singleton itself
-    // and valid fields. Anything else takes the checked path, which gives
-    // the same value or the error.
-    if (Py_IS_TYPE(obj, api.type)) [[likely]] {
-        const cpython::datetime_layout& dt = cpython::datetime_fields(obj);
-        if (dt.hastzinfo && dt.tzinfo == api.utc) [[likely]] {
-            const unsigned char* d = dt.data;
-            const unsigned year = unsigned{d[0]} << 8 | d[1], month = d[2], day = d[3];
-            // Month through second, then the microsecond's three big-endian bytes.
-            const uint64_t w = lanes::load8(d + 2);
-            // Hour, minute and second each below its limit: adding 128 - limit
-            // sets a lane's top bit exactly when it is at or above the limit (a
-            // lane of 128 or more has it set already, and only such a lane can
-            // carry into the next one).
-            constexpr uint64_t top = 0x0000008080800000, add = 0x0000004444680000;  // 68, 68, 104: 60, 60, 24
-            const uint32_t micro = __builtin_bswap32(static_cast<uint32_t>(w >> 32)) & 0xFFFFFF;
-            // The month is checked first because it indexes the month lengths.
-            if (month - 1 < 12 && ((year - 1 < 9999) & (day - 1 < cal::days_in_month(year, month)) &
-                                   (((w | (w + add)) & top) == 0) & (micro < 1000000))) [[likely]]
-                return {static_cast<int32_t>(year),          static_cast<uint8_t>(month),
-                        static_cast<uint8_t>(day),           static_cast<uint8_t>(lanes::lane(w, 2)),
-                        static_cast<uint8_t>(lanes::lane(w, 3)), static_cast<uint8_t>(lanes::lane(w, 4)),
-                        0,                                   micro};
-        }
-    }
+    UtcFields v;
+    if (read_utc_datetime(obj, datetime_api(), v)) [[likely]]
+        return v;
     return detail::py_to_utc_checked(obj, param);
 }
 
 // A new datetime.datetime with tzinfo datetime.timezone.utc and fold 0, from
 // fields that are no leap second, made through `api`. Digits below the
-// microsecond are truncated.
-inline PyObject* new_utc_datetime(const detail::datetime_maker& api, const UtcFields& v) {
+// microsecond are truncated. Always inline, so that the fields go from the
+// caller's registers to the constructor's.
+[[gnu::always_inline]] inline PyObject* new_utc_datetime(const detail::datetime_maker& api, const UtcFields& v) {
     PyObject* out = api.construct(v.year, v.month, v.day, v.hour, v.minute, v.second, static_cast<int>(v.micro),
                                   api.utc, 0, api.type);
     if (out == nullptr) [[unlikely]]

@@ -48,62 +48,77 @@ struct utf8_text {
 // call that may import it.
 template <std::size_t n>
 struct read_text_of_length {
-    static PyObject* read(const char* p) {
-        const detail::datetime_maker& api = datetime_api();
-        UtcFields v;
-        if (rfc3339::read_common<n>(p, v)) [[likely]]
-            return new_utc_datetime(api, v);
-        return read_other_text({p, static_cast<Py_ssize_t>(n)});
+    static PyObject* read(const char* p) noexcept {
+        return entry([p]() __attribute__((always_inline)) {
+            const detail::datetime_maker& api = datetime_api();
+            UtcFields v;
+            if (rfc3339::read_common<n>(p, v)) [[likely]]
+                return new_utc_datetime(api, v);
+            return read_other_text({p, static_cast<Py_ssize_t>(n)});
+        });
     }
 };
 
 // Any other call: keywords, a wrong argument, or a str that is not compact
-// ASCII or not of a common layout's length.
-[[gnu::noinline]] PyObject* str_to_date_any(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    std::array<PyObject*, 1> a;
-    parse_args(str_to_date_sig, args, nargs, kwnames, a);
-    if (!PyUnicode_Check(a[0])) [[unlikely]]
-        refuse_text(a[0]);
-    if (cpython::is_compact_ascii(a[0]))
-        return read_other_text({cpython::compact_ascii_data(a[0]), cpython::compact_ascii_length(a[0])});
-    return read_other_text(non_ascii_utf8(a[0]));
+// ASCII or not of a common layout's length. Kept to the interpreter's
+// signature (noipa: no clone without the unused first parameter), so that
+// str_to_date hands its arguments on as they came.
+[[gnu::noipa]] PyObject* str_to_date_any(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+                                         PyObject* kwnames) noexcept {
+    return entry([&] {
+        std::array<PyObject*, 1> a;
+        parse_args(str_to_date_sig, args, nargs, kwnames, a);
+        if (!PyUnicode_Check(a[0])) [[unlikely]]
+            refuse_text(a[0]);
+        if (cpython::is_compact_ascii(a[0]))
+            return read_other_text({cpython::compact_ascii_data(a[0]), cpython::compact_ascii_length(a[0])});
+        return read_other_text(non_ascii_utf8(a[0]));
+    });
 }
 
-PyObject* str_to_date(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
-    return entry([&] {
+PyObject* str_to_date(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+    return entry_handing_on([&] {
         // The common call, one positional compact ASCII str of a common
         // layout's length, goes by one table jump to the reader of its
-        // length. Telling it apart only reads.
+        // length.
         if (PyVectorcall_NARGS(nargs) == 1 && kwnames == nullptr && PyUnicode_Check(args[0]) &&
             cpython::is_compact_ascii(args[0])) [[likely]] {
             const auto k = static_cast<std::size_t>(cpython::compact_ascii_length(args[0])) - rfc3339::shortest_common;
             if (k < rfc3339::common_lengths) [[likely]]
                 return rfc3339::by_length<read_text_of_length>[k](cpython::compact_ascii_data(args[0]));
         }
-        return str_to_date_any(args, nargs, kwnames);
+        return str_to_date_any(self, args, nargs, kwnames);
     });
+}
+
+// The text of a Python value's fields. Written before the allocation, so
+// that the fields need not outlive the call; expanded on both of date_to_str's
+// paths, so that the common one keeps what it knows of its fields.
+[[gnu::always_inline]] inline PyObject* text_of(const UtcFields& v) {
+    char text[rfc3339::max_length];
+    const std::size_t length = rfc3339::write(v, text);
+    if (length == 0) [[unlikely]]
+        fault("a datetime's year or fraction could not be written");
+    const ascii_text out = new_ascii(static_cast<Py_ssize_t>(length));
+    // A Python value's text has 25 to 32 bytes (whole microseconds): two
+    // overlapping 16-byte copies move it.
+    if (length <= 32) [[likely]] {
+        std::memcpy(out.data, text, 16);
+        std::memcpy(out.data + length - 16, text + length - 16, 16);
+    } else {
+        std::memcpy(out.data, text, length);
+    }
+    return out.str;
 }
 
 PyObject* date_to_str(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
     return entry([&] {
         std::array<PyObject*, 1> a;
         parse_args(date_to_str_sig, args, nargs, kwnames, a);
-        // Written before the allocation, so that the fields need not outlive
-        // the call.
-        char text[rfc3339::max_length];
-        const std::size_t length = rfc3339::write(py_to_utc(a[0], "d"), text);
-        if (length == 0) [[unlikely]]
-            fault("a datetime's year or fraction could not be written");
-        const ascii_text out = new_ascii(static_cast<Py_ssize_t>(length));
-        // A Python value's text has 25 to 32 bytes (whole microseconds): two
-        // overlapping 16-byte copies move it.
-        if (length <= 32) [[likely]] {
-            std::memcpy(out.data, text, 16);
-            std::memcpy(out.data + length - 16, text + length - 16, 16);
-        } else {
-            std::memcpy(out.data, text, length);
-        }
-        return out.str;
+        UtcFields v;
+        if (read_utc_datetime(a[0], datetime_api(), v)) [[likely]]
+            return text_of(v);
+        return text_of(detail::py_to_utc_checked(a[0], "d"));
     });
 }
 
