@@ -1,5 +1,7 @@
 """What users meet first: the stub, help(), signatures and representations."""
 
+import importlib.machinery
+import importlib.metadata
 import inspect
 import pydoc
 import subprocess
@@ -10,30 +12,25 @@ import pytest
 import zenti
 from conftest import ROOT
 
-
-def run(*args):
-    return subprocess.run([sys.executable, "-m", *args], cwd=ROOT, capture_output=True, text=True, timeout=600)
+TYPING = ROOT / "tests" / "typing"
 
 
-def test_stub_matches_the_built_module():
+# Both run outside the repository, so that mypy sees the installed stub package as a user's project does.
+@pytest.mark.parametrize("args", [
+    ["-m", "mypy.stubtest", "zenti"],
+    [str(TYPING / "check.py"), "mypy", str(TYPING / "good_uses.py"), str(ROOT / "examples" / "candle_day.py"),
+     str(TYPING / "wrong_uses.py")],
+], ids=["stubtest", "marked_uses"])
+def test_type_checking(args, tmp_path):
     pytest.importorskip("mypy")
-    done = run("mypy.stubtest", "zenti")
-    assert done.returncode == 0, done.stdout + done.stderr
-
-
-def test_typed_example_passes_strict_checking():
-    pytest.importorskip("mypy")
-    done = run("mypy", "--strict", "examples/candle_day.py")
+    done = subprocess.run([sys.executable, *args], cwd=tmp_path, capture_output=True, text=True, timeout=600)
     assert done.returncode == 0, done.stdout + done.stderr
 
 
 def test_installed_metadata():
-    import importlib.metadata
-
     assert importlib.metadata.version("zenti") == "0.1.0"
-    module, stub = sorted(str(f) for f in importlib.metadata.files("zenti") if ".dist-info" not in str(f))
-    assert module.startswith("zenti.cpython-311") and module.endswith(".so")
-    assert stub == "zenti.pyi"
+    payload = {str(f) for f in importlib.metadata.files("zenti") if ".dist-info" not in str(f)}
+    assert payload == {"zenti" + importlib.machinery.EXTENSION_SUFFIXES[0], "zenti-stubs/__init__.pyi"}
 
 
 def test_help_reads_well():
