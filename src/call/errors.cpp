@@ -11,13 +11,6 @@ namespace {
 
 ref str_of(PyObject* o) { return check(PyObject_Str(o)); }
 
-std::string utf8_of(PyObject* s) {
-    Py_ssize_t size = 0;
-    const char* data = PyUnicode_AsUTF8AndSize(s, &size);
-    if (data == nullptr) throw_python_error();
-    return std::string(data, static_cast<size_t>(size));
-}
-
 // The UTF-8 text of a str (a new reference, or null), or `fallback` when
 // there is none; a failure is cleared.
 std::string text_or(ref s, const char* fallback) {
@@ -48,19 +41,26 @@ python_error take_pending() {
         std::fflush(stderr);
         ref keep = ref::borrow(value);
         PyErr_Restore(type, value, tb);
-        PyErr_PrintEx(0);
+        print_pending_error();
         throw internal_fault{text_or(ref::steal(PyObject_Str(keep.ptr())),
                                      "<the message of the internal fault could not be read>")};
     }
     return python_error(ref::steal(type), ref::steal(value), ref::steal(tb));
 }
 
-python_error make_error(PyObject* type, const std::string& text) {
-    ref message = ref::steal(new_value(
-        PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()))));
+ref text_value(const std::string& text, std::source_location where) {
+    // Our texts are UTF-8; a name taken from the system (a file in a stack
+    // trace) may not be, and is shown escaped rather than failing the error.
+    return ref::steal(new_value(
+        PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "backslashreplace"), where));
+}
+
+python_error make_error(PyObject* type, handle message) {
     PyErr_SetObject(type, message.ptr());
     return take_pending();
 }
+
+python_error make_error(PyObject* type, const std::string& text) { return make_error(type, text_value(text)); }
 
 void python_error::restore() noexcept {
     PyErr_Restore(type_.release(), value_.release(), traceback_.release());
@@ -75,10 +75,7 @@ __attribute__((noinline)) module_error::module_error(const char* message) : text
     while (!text_.empty() && (text_.back() == '\n' || text_.back() == ' ')) text_.pop_back();
 }
 
-void module_error::raise() const noexcept {
-    ref s = ref::steal(PyUnicode_FromStringAndSize(text_.data(), static_cast<Py_ssize_t>(text_.size())));
-    if (s) PyErr_SetObject(PyExc_RuntimeError, s.ptr());  // else the MemoryError stays set
-}
+void module_error::raise() const { make_error(PyExc_RuntimeError, text_).restore(); }
 
 __attribute__((noinline)) void throw_module_error(const char* message) { throw module_error(message); }
 
@@ -87,11 +84,11 @@ void throw_python_error() { throw take_pending(); }
 void throw_labelled(const char* param) {
     python_error original = take_pending();
     if (original.type().ptr() != PyExc_TypeError) throw original;
-    std::string text = "argument '";
-    text += param;
-    text += "': ";
-    text += utf8_of(str_of(original.value().ptr()).ptr());
-    python_error labelled = make_error(PyExc_TypeError, text);
+    // Joined as str objects: the original text may hold any code point,
+    // lone surrogates included.
+    ref text = str_of(original.value().ptr());
+    ref label = ref::steal(new_value(PyUnicode_FromFormat("argument '%s': %U", param, text.ptr())));
+    python_error labelled = make_error(PyExc_TypeError, label);
     PyObject* cause = PyException_GetCause(original.value().ptr());
     PyException_SetCause(labelled.value().ptr(), cause ? cause : ref::borrow(Py_None).release());
     throw labelled;
@@ -103,8 +100,7 @@ void set_conversion_error(PyObject* obj, const char* target) {
     text += "' object cannot be converted to '";
     text += target;
     text += '\'';
-    ref message = ref::steal(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
-    if (message) PyErr_SetObject(PyExc_TypeError, message.ptr());
+    PyErr_SetObject(PyExc_TypeError, text_value(text).ptr());
 }
 
 std::string describe_pending_error() {

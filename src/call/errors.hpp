@@ -40,7 +40,8 @@ public:
     // Captures a stack trace when the error-trace setting is on.
     explicit module_error(const char* message);
     const std::string& text() const noexcept { return text_; }
-    void raise() const noexcept;
+    // Sets the RuntimeError; a text that cannot be built is a fault.
+    void raise() const;
 
 private:
     std::string text_;  // message, then the stack-trace section if captured
@@ -57,8 +58,13 @@ struct internal_fault {
 // InternalFault that comes back through Python resumes as a fault instead.
 python_error take_pending();
 
-// A new exception of `type` whose only argument is `text`.
+// A new exception of `type` whose only argument is `text` (UTF-8; bytes
+// that are not are shown escaped), or the str `message`.
 python_error make_error(PyObject* type, const std::string& text);
+python_error make_error(PyObject* type, handle message);
+
+// A str of `text` for an error, as make_error builds it.
+ref text_value(const std::string& text, std::source_location where = std::source_location::current());
 
 // A call into the interpreter failed: takes over the pending exception
 // (SystemError if none is set; an InternalFault resumes as a fault).
@@ -78,8 +84,13 @@ python_error make_error(PyObject* type, const std::string& text);
 [[noreturn, gnu::cold]] void value_construction_failed(
     std::source_location where = std::source_location::current());
 
-// Sets the TypeError for an object that is not of the kind `target` names.
+// Sets the TypeError for an object that is not of the kind `target` names
+// (a text that cannot be built is a fault).
 [[gnu::cold]] void set_conversion_error(PyObject* obj, const char* target);
+
+// Prints the pending exception with its traceback to sys.stderr, as the
+// interpreter's default hook does, and clears it.
+void print_pending_error() noexcept;
 
 // Describes the pending Python error (and clears it), for fault messages.
 [[gnu::cold]] std::string describe_pending_error();

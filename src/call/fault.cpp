@@ -92,8 +92,22 @@ __attribute__((noinline)) void fault(std::string message, std::source_location w
     throw internal_fault{std::move(message)};
 }
 
+void print_pending_error() noexcept {
+    // Not PyErr_Print: that runs sys.excepthook, whose SystemExit would end
+    // the process, and keeps the exception and its frames alive in
+    // sys.last_*. PyErr_Display prints what the default hook prints.
+    PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
+    PyErr_Fetch(&type, &value, &tb);
+    if (type == nullptr) return;
+    PyErr_NormalizeException(&type, &value, &tb);
+    ref t = ref::steal(type), v = ref::steal(value), b = ref::steal(tb);
+    if (b && v) PyException_SetTraceback(v.ptr(), b.ptr());
+    PyErr_Display(t.ptr(), v.ptr(), b.ptr());
+    PyErr_Clear();
+}
+
 void value_construction_failed(std::source_location where) {
-    PyErr_Print();
+    print_pending_error();
     fault("Python API call failed", where);
 }
 
@@ -102,7 +116,10 @@ namespace detail {
 void raise_internal_fault(const std::string& message) noexcept {
     PyObject* cls = internal_fault_class();
     if (cls == nullptr) return;  // its creation failed; that error stays set
-    ref text = ref::steal(PyUnicode_FromStringAndSize(message.data(), static_cast<Py_ssize_t>(message.size())));
+    // The report is written: all that is left is the exception, as far as
+    // memory allows (else the MemoryError stays set).
+    ref text = ref::steal(
+        PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "backslashreplace"));
     if (text) PyErr_SetObject(cls, text.ptr());
 }
 
@@ -123,7 +140,13 @@ void set_current_exception() noexcept {
     } catch (python_error& e) {
         e.restore();
     } catch (const module_error& e) {
-        e.raise();
+        try {
+            e.raise();
+        } catch (const internal_fault& f) {
+            raise_internal_fault(f.message);
+        } catch (...) {
+            PyErr_NoMemory();
+        }
     } catch (const internal_fault& f) {
         raise_internal_fault(f.message);
     } catch (const std::bad_alloc&) {

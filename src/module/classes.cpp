@@ -144,7 +144,7 @@ PyTypeObject* class_object_slow(class_id id) {
         return lookup_class(id);
     } catch (python_error& e) {
         e.restore();
-        PyErr_PrintEx(0);
+        print_pending_error();
         fault(std::string("failed to create type object for ") + describe(id).name);
     }
 }

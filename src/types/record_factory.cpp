@@ -13,14 +13,26 @@
 namespace zenti::records {
 namespace {
 
+// Whether `cls` is zenti's record class `name` with instances of
+// `basicsize` bytes. The name and size alone can be copied by a class made
+// in Python, whose instances hold object references where a record holds
+// numbers and texts; but Python only makes classes that can be subclassed
+// and take part in garbage collection, and zenti's are neither.
+bool is_record_class(PyObject* cls, const char* name, Py_ssize_t basicsize) noexcept {
+    if (cls == nullptr || !PyType_Check(cls)) return false;
+    auto* type = reinterpret_cast<PyTypeObject*>(cls);
+    const unsigned long flags = PyType_GetFlags(type);
+    const std::string expected = std::string("builtins.") + name;
+    return (flags & Py_TPFLAGS_HEAPTYPE) != 0 && (flags & (Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC)) == 0 &&
+           type->tp_base == &PyBaseObject_Type && type->tp_basicsize == basicsize && type->tp_itemsize == 0 &&
+           type->tp_dictoffset == 0 && type->tp_weaklistoffset == 0 && std::strcmp(type->tp_name, expected.c_str()) == 0;
+}
+
 // Collects the first failure; the record is made only if there is none.
 class builder {
 public:
     builder(PyObject* cls, const char* name, Py_ssize_t basicsize) noexcept : name_(name) {
-        const std::string expected = std::string("builtins.") + name;
-        if (cls == nullptr || !PyType_Check(cls) ||
-            std::strcmp(reinterpret_cast<PyTypeObject*>(cls)->tp_name, expected.c_str()) != 0 ||
-            reinterpret_cast<PyTypeObject*>(cls)->tp_basicsize != basicsize) {
+        if (!is_record_class(cls, name, basicsize)) {
             PyErr_Format(PyExc_TypeError, "expected the class zenti.%s", name);
             failed_ = true;
             return;
