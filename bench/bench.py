@@ -29,7 +29,8 @@ from typing import Any, Callable
 import zenti
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-BUILD = ROOT / "build" / "bench"
+# One floor build per interpreter version, so that versions do not share one.
+BUILD = ROOT / "build" / f"bench-{sys.version_info[0]}.{sys.version_info[1]}"
 UTC = dt.timezone.utc
 EPOCH = dt.datetime(1970, 1, 1, tzinfo=UTC)
 
@@ -298,7 +299,8 @@ def main() -> None:
         return
     if args.callgrind:
         samples, unit = instructions(all_jobs, args.calls, args.only), "instr"
-        title = f"instructions per call (valgrind callgrind, loops of {args.calls} and {2 * args.calls} calls)"
+        title = (f"instructions per call (valgrind callgrind, loops of {args.calls} and {2 * args.calls} calls, "
+                 f"Python {sys.version.split()[0]})")
     else:
         samples, unit = wall_clock(all_jobs, floor, args.rounds, args.seconds), "ns"
         title = f"ns per call, {args.rounds} interleaved rounds (Python {sys.version.split()[0]})"
