@@ -197,6 +197,27 @@ inline constexpr int layout_digits = all_layouts.digits[layout_index(n, zulu)];
 // line: it is rare, and the common reading keeps its fields in registers.
 [[gnu::cold, gnu::noinline]] UtcFields carried(UtcFields v, int carry) noexcept;
 
+// A local clock's hour and minute moved to UTC by an offset under a day
+// (west of UTC the clock is behind it): true when that moves them into the
+// day after (west) or before. Minutes carry at most one hour, hours at most
+// one day, and the seconds stay.
+template <bool west>
+constexpr bool to_utc(uint32_t& hour, uint32_t& minute, uint32_t offset_hours, uint32_t offset_minutes) noexcept {
+    bool other_day;
+    if constexpr (west) {
+        minute += offset_minutes, hour += offset_hours;
+        if (minute >= 60) minute -= 60, hour += 1;
+        other_day = hour >= 24;
+        hour -= other_day ? 24 : 0;
+    } else {
+        minute -= offset_minutes, hour -= offset_hours;
+        if (minute >= 60) minute += 60, hour -= 1;  // wrapped below zero
+        other_day = hour >= 24;
+        hour += other_day ? 24 : 0;
+    }
+    return other_day;
+}
+
 // The day after and the day before a valid date, without a day count.
 constexpr void next_day(UtcFields& f) noexcept {
     if (f.day < cal::days_in_month(f.year, f.month)) {
@@ -270,22 +291,7 @@ template <bool zulu, std::size_t n, bool west>
 
     uint32_t hour = lane(c, 0), minute = lane(c, 3);
     bool other_day = false;
-    if constexpr (!zulu) {
-        // The offset (zero included) is under a day: minutes carry at most
-        // one hour, hours at most one day, and the seconds stay. West of UTC
-        // the clock is behind it.
-        if constexpr (west) {
-            minute += offset_minutes, hour += offset_hours;
-            if (minute >= 60) minute -= 60, hour += 1;
-            other_day = hour >= 24;
-            hour -= other_day ? 24 : 0;
-        } else {
-            minute -= offset_minutes, hour -= offset_hours;
-            if (minute >= 60) minute += 60, hour -= 1;  // wrapped below zero
-            other_day = hour >= 24;
-            hour += other_day ? 24 : 0;
-        }
-    }
+    if constexpr (!zulu) other_day = to_utc<west>(hour, minute, offset_hours, offset_minutes);
     out = {static_cast<int32_t>(year), static_cast<uint8_t>(month), static_cast<uint8_t>(day),
            static_cast<uint8_t>(hour), static_cast<uint8_t>(minute), static_cast<uint8_t>(lane(c, 6)),
            0, micro};

@@ -147,23 +147,14 @@ read_error read(const char* p, const char* end, UtcFields& out) noexcept {
     if (const read_error err = read_exact(p, end, f); err != read_error::none) return err;
     // The calendar check comes after the whole text is read.
     if (f.day > cal::days_in_month(f.year, f.month)) return read_error::out_of_range;
-    // The offset is under a day ("Z" reads as zero): minutes carry at most
-    // one hour, hours at most one day, and the seconds stay.
-    uint32_t minute, hour;
-    int day_carry = 0;
-    if (f.west) {
-        minute = f.minute + f.offset_minutes, hour = f.hour + f.offset_hours;
-        if (minute >= 60) minute -= 60, hour += 1;
-        if (hour >= 24) hour -= 24, day_carry = 1;
-    } else {
-        minute = f.minute - f.offset_minutes, hour = f.hour - f.offset_hours;
-        if (minute >= 60) minute += 60, hour -= 1;  // wrapped below zero
-        if (hour >= 24) hour += 24, day_carry = -1;
-    }
+    // "Z" reads as a zero offset.
+    uint32_t hour = f.hour, minute = f.minute;
+    const bool other_day = f.west ? detail::to_utc<true>(hour, minute, f.offset_hours, f.offset_minutes)
+                                  : detail::to_utc<false>(hour, minute, f.offset_hours, f.offset_minutes);
     UtcFields v{static_cast<int32_t>(f.year), static_cast<uint8_t>(f.month), static_cast<uint8_t>(f.day),
                 static_cast<uint8_t>(hour),    static_cast<uint8_t>(minute),  static_cast<uint8_t>(f.second),
                 static_cast<uint16_t>(f.nanos % 1000), f.nanos / 1000};
-    out = day_carry != 0 ? detail::carried(v, day_carry) : v;
+    out = other_day ? detail::carried(v, f.west ? 1 : -1) : v;
     return read_error::none;
 }
 
