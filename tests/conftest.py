@@ -11,7 +11,9 @@ import pytest
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 SANITIZED = os.environ.get("ZENTI_SANITIZE") == "1"
-NATIVE_BUILD = ROOT / "build" / ("tests-native-sanitized" if SANITIZED else "tests-native")
+# One build per interpreter: the companion module is built against its headers.
+_VERSION = f"{sys.version_info.major}.{sys.version_info.minor}"
+NATIVE_BUILD = ROOT / "build" / (f"tests-native-sanitized-{_VERSION}" if SANITIZED else f"tests-native-{_VERSION}")
 
 
 if SANITIZED:

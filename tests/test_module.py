@@ -57,8 +57,11 @@ def test_classes_cannot_be_subclassed(name):
 
 def test_classes_are_mutable_but_instances_have_no_dict():
     member = zenti.RunMode.Live
-    with pytest.raises(AttributeError):
-        member.x = 1
+    for change in (lambda: setattr(member, "x", 1), lambda: delattr(member, "x")):
+        with pytest.raises(AttributeError) as raised:
+            change()
+        assert (str(raised.value), raised.value.name, raised.value.obj) == (
+            "'builtins.RunMode' object has no attribute 'x'", None, None)
     assert not hasattr(member, "__dict__")
     zenti.TradeKind.extra = 5
     assert zenti.TradeKind.extra == 5
@@ -86,20 +89,53 @@ def test_reimport_and_reload_give_the_same_module():
     assert again.__all__ == ALL
 
 
-def test_sub_interpreter_import_is_refused(run_python):
-    ran = run_python("""
-        import _xxsubinterpreters as interpreters
-        import zenti
-        interp = interpreters.create()
-        try:
-            interpreters.run_string(interp, "import zenti")
-        except interpreters.RunFailedError as e:
-            print("refused:", e)
-        print(zenti.str_to_date("2024-03-05T14:30:00Z"))
-    """)
-    assert ran.returncode == 0, ran.stderr
-    assert "refused: <class 'ImportError'>: zenti does not support sub-interpreters yet" in ran.stdout
-    assert "2024-03-05 14:30:00+00:00" in ran.stdout
+ZENTI_REFUSAL = ("ImportError: zenti does not support sub-interpreters yet: it can only be imported by the "
+                 "interpreter that imported it first")
+# From 3.12 an isolated sub-interpreter refuses any single-phase module itself, before zenti's check runs.
+ISOLATED_REFUSAL = (ZENTI_REFUSAL if sys.version_info < (3, 12)
+                    else "ImportError: module zenti does not support loading in subinterpreters")
+
+# The sub-interpreter module is private and changed in 3.13: it takes a named config and returns a
+# summary of what the script raised; before, it took an isolated flag and raised RunFailedError.
+IMPORT_IN_SUB_INTERPRETER = """
+    import re
+    import zenti
+    try:
+        import _interpreters
+    except ImportError:
+        import _xxsubinterpreters
+
+        def run(config, code):
+            interp = _xxsubinterpreters.create(isolated=config == "isolated")
+            try:
+                _xxsubinterpreters.run_string(interp, code)
+                return "imported"
+            except _xxsubinterpreters.RunFailedError as e:
+                return re.sub(r"^<class '(\\w+)'>", r"\\1", str(e))
+            finally:
+                _xxsubinterpreters.destroy(interp)
+    else:
+        def run(config, code):
+            interp = _interpreters.create(config)
+            try:
+                failed = _interpreters.run_string(interp, code)
+            finally:
+                _interpreters.destroy(interp)
+            return "imported" if failed is None else f"{failed.type.__name__}: {failed.msg}"
+
+    print(run(CONFIG, "import zenti"))
+    print(zenti.str_to_date("2024-03-05T14:30:00Z"))
+"""
+
+
+@pytest.mark.parametrize("config, refusal", [
+    ("legacy", ZENTI_REFUSAL),
+    ("isolated", ISOLATED_REFUSAL),
+], ids=["legacy", "isolated"])
+def test_sub_interpreter_import_is_refused(run_python, config, refusal):
+    ran = run_python(IMPORT_IN_SUB_INTERPRETER.replace("CONFIG", repr(config)))
+    assert (ran.returncode, ran.stderr) == (0, "")
+    assert ran.stdout == f"{refusal}\n2024-03-05 14:30:00+00:00\n"
 
 
 def test_only_the_entry_point_is_exported():

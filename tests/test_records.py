@@ -106,13 +106,22 @@ def test_enumeration_fields_are_fresh_members(order):
 @pytest.mark.parametrize("field", ["code", "kind", "min_volume"])
 def test_fields_are_read_only(pair, field):
     before = getattr(pair, field)
-    with pytest.raises(AttributeError):
-        setattr(pair, field, before)
-    with pytest.raises(AttributeError):
-        delattr(pair, field)
-    with pytest.raises(AttributeError):
-        pair.other = 1
+    for change in (lambda: setattr(pair, field, before), lambda: delattr(pair, field)):
+        with pytest.raises(AttributeError, match=f"^attribute '{field}' of 'builtins.Pair' objects is not writable$"):
+            change()
     assert getattr(pair, field) == before
+
+
+# The same texts, and no name or obj, on every interpreter version.
+@pytest.mark.parametrize("change, text", [
+    (lambda r: setattr(r, "other", 1), "'builtins.Pair' object has no attribute 'other'"),
+    (lambda r: delattr(r, "other"), "'builtins.Pair' object has no attribute 'other'"),
+    (lambda r: setattr(r, "__doc__", ""), "'builtins.Pair' object attribute '__doc__' is read-only"),
+], ids=["set", "delete", "class attribute"])
+def test_other_attributes_cannot_be_set(pair, change, text):
+    with pytest.raises(AttributeError) as raised:
+        change(pair)
+    assert (str(raised.value), raised.value.name, raised.value.obj) == (text, None, None)
 
 
 def test_records_compare_by_identity_and_hash(zt):
