@@ -1,7 +1,6 @@
-// What zenti reads of CPython's object layouts, and where it evens out what
-// the interpreter versions do differently, all in this one header, each with
-// the interpreter versions it holds for. Every other file uses the public C
-// API or these accessors.
+// What zenti reads of CPython's object layouts, all in this one header, each
+// read with the interpreter versions it holds for. Every other file uses the
+// public C API or these accessors.
 #pragma once
 
 #include <Python.h>
@@ -65,28 +64,6 @@ struct datetime_layout {
 
 inline const datetime_layout& datetime_fields(PyObject* dt) noexcept {
     return *reinterpret_cast<const datetime_layout*>(dt);
-}
-
-// --- attribute assignment -----------------------------------------------
-// tp_setattro of every class: the generic assignment, with 3.11's error on
-// every version. 3.13 adds "and no __dict__ for setting new attributes" to
-// the text for a name the class lacks when the slot is the generic function
-// itself (a slot of our own keeps the text short), and fills that error's
-// name and obj, which 3.11 and 3.12 leave None.
-inline int set_attribute(PyObject* self, PyObject* name, PyObject* value) noexcept {
-    if (PyObject_GenericSetAttr(self, name, value) == 0) return 0;
-#if PY_VERSION_HEX >= 0x030D0000
-    PyObject* raised = PyErr_GetRaisedException();
-    if (PyErr_GivenExceptionMatches(raised, PyExc_AttributeError)) {
-        auto* e = reinterpret_cast<PyAttributeErrorObject*>(raised);
-        if (e->obj == self && e->name == name) {
-            Py_CLEAR(e->name);
-            Py_CLEAR(e->obj);
-        }
-    }
-    PyErr_SetRaisedException(raised);
-#endif
-    return -1;
 }
 
 }  // namespace zenti::cpython

@@ -1,6 +1,5 @@
 #include "module/classes.hpp"
 
-#include "call/cpython.hpp"
 #include "call/entry.hpp"
 #include "module/injection.hpp"
 
@@ -79,7 +78,6 @@ PyTypeObject* create_type(const class_description& d) {
     for (const PyType_Slot* s = d.slots; s->slot != 0; ++s) slots.push_back(*s);
     slots.push_back({Py_tp_base, &PyBaseObject_Type});
     slots.push_back({Py_tp_new, reinterpret_cast<void*>(&no_constructor)});
-    slots.push_back({Py_tp_setattro, reinterpret_cast<void*>(&cpython::set_attribute)});
     slots.push_back({Py_tp_dealloc, reinterpret_cast<void*>(d.dealloc)});
     slots.push_back({0, nullptr});
     PyType_Spec spec{d.spec_name, d.basicsize, 0, Py_TPFLAGS_DEFAULT, slots.data()};
