@@ -1,6 +1,7 @@
 """Allocation-failure sweep of one call: run as a script by tests/test_nomemory.py.
 
     python nomemory_harness.py CASE {first,warm} [NATIVE_BUILD]
+    python nomemory_harness.py --all NATIVE_BUILD     (every sweep, with its size)
 
 prints one JSON object: the number of points swept and every point whose
 outcome is not allowed. A point is (n, mode): with `_testcapi.set_nomemory`,
@@ -329,6 +330,9 @@ CONTROLS = {
     "control: import a pure-Python module": lambda z, native: ((__import__, ("colorsys",), {}), ReturnsModule()),
     "control: a type from a spec": lambda z, native: ((_testcapi.test_type_from_ephemeral_spec, (), {}),
                                                       Returns(None)),
+    # The harness's own check: a result returned with an exception set.
+    "control: a result with an exception set": lambda z, native: ((_testcapi.return_result_with_error, (), {}),
+                                                                  Returns(None)),
     "control: raise from a frame": lambda z, native: ((lambda: (lambda: int("x"))(), (), {}),
                                                       Raises(ValueError, "invalid literal for int() with base 10: 'x'")),
 }
@@ -378,16 +382,17 @@ class MemberOf:
 #   frame"). And PyErr_WarnEx (_warnings.c, setup_context) crashes when the
 #   frame object of the code that called the warning function cannot be
 #   made, under failing-onward injection ("warn from a frame"). So every call
-#   is made by run_point itself, whose frame object exists before anything is
-#   injected: no frame lies between it and the module, and none is made.
+#   is made by `injected` itself, whose frame object exists before anything
+#   is injected: no frame lies between it and the module, and none is made.
 #
 # - The default warnings.showwarning imports linecache and reads the source
 #   line; under failing-onward injection the import machinery then spins for
 #   good: the 3.11 eval loop retries an exception handler forever when it
 #   cannot allocate the int of the instruction offset it pushes ("import a
 #   pure-Python module" hangs the same way). The children record warnings
-#   into a list instead, and `import zenti` as a whole statement is swept
-#   failing once only; its native part is swept in both modes.
+#   into a list instead, `injected` keeps its handlers at small offsets, and
+#   `import zenti` as a whole statement is swept failing once only; its
+#   native part is swept in both modes.
 #
 # The points below are left out of the verdict, counted as "excluded":
 #
@@ -412,8 +417,41 @@ def cpython_own(name, onward, exc):
     return None
 
 
-def _materialise_caller():
-    return sys._getframe(1)
+def injected(function, args, kwargs, n, onward):
+    """The call under injection: (result, exception, stray exception, failure still pending).
+
+    Small on purpose: the 3.11 eval loop spins for good when, under
+    failing-onward injection, it enters an exception handler at an
+    instruction offset past the small ints (see CPYTHON_OWN), so every
+    handler met while failures are injected lies near this function's start.
+    Its own frame object is made first, so that no frame needs one made.
+    """
+    sys._getframe()
+    result = exc = stray = pending = None
+    _testcapi.set_nomemory(n, 0 if onward else n + 1)
+    try:
+        result = function(*args, **kwargs)
+    except BaseException as e:
+        exc = e
+    # A call made with * and ** has its result taken unchecked: a builtin's
+    # call, which allocates nothing here, finds an exception left set.
+    try:
+        len(())
+    except SystemError as e:
+        stray = e
+    if not onward:
+        pending = False
+        try:
+            for _ in range(n + 64):
+                bytearray(16)
+        except MemoryError:
+            pending = True
+    try:
+        _testcapi.remove_mem_hooks()
+    except SystemError as e:
+        stray = stray or e
+        _testcapi.remove_mem_hooks()
+    return result, exc, stray, pending
 
 
 def run_point(name, warm, native, n, onward):
@@ -435,31 +473,10 @@ def run_point(name, warm, native, n, onward):
         if wrong:
             return {"bad": f"the uninjected warm-up call {wrong}", "pending": True}
         del result, exc
-    frame = _materialise_caller()  # noqa: F841 (kept: see CPYTHON_OWN)
-    exc = result = None
-    _testcapi.set_nomemory(n, 0 if onward else n + 1)
-    try:
-        result = function(*args, **kwargs)
-    except BaseException as e:
-        exc = e
-    pending = None
-    if not onward:
-        pending = False
-        try:
-            for _ in range(n + 64):
-                bytearray(16)
-        except MemoryError:
-            pending = True
-    stray = None
-    try:
-        _testcapi.remove_mem_hooks()
-    except SystemError as e:
-        stray = describe(e)
-        _testcapi.remove_mem_hooks()
-    report = {"pending": pending, "outcome": outcome_kind(expect, result, exc)}
+    result, exc, stray, pending = injected(function, args, kwargs, n, onward)
     if stray is not None:
-        report["bad"] = f"an exception was left set: {stray}"
-        return report
+        return {"pending": pending, "bad": f"an exception was left set: {describe(stray)}"}
+    report = {"pending": pending, "outcome": outcome_kind(expect, result, exc)}
     wrong = judge(expect, result, exc)
     if wrong:
         own = cpython_own(name, onward, exc)
@@ -521,7 +538,7 @@ def child(name, warm, native, n, onward, out_fd):
             _testcapi.remove_mem_hooks()
         except BaseException:
             pass
-        report = {"bad": f"harness error {describe(e)}"}
+        report = {"bad": f"harness error {describe(e)}", "pending": True}  # ends the sweep
     os.write(out_fd, json.dumps(report).encode())
     os._exit(0)
 
@@ -638,12 +655,22 @@ def sweep(name, warm, native, jobs):
 
 
 def main(argv):
+    jobs = int(os.environ.get("ZENTI_NOMEMORY_JOBS", "0")) or len(os.sched_getaffinity(0))
+    if argv[1] == "--all":  # every sweep of the test, with its size: --all NATIVE_BUILD
+        total = 0
+        for name in list(CASES) + list(IMPORTS):
+            for warmth in ("first",) if name in IMPORTS else ("first", "warm"):
+                result = sweep(name, warmth == "warm", argv[2], jobs)
+                total += result["points"]
+                print(f"{name:36} {warmth:5} {result['points']:5} points, {result['allocations']} allocations, "
+                      f"{len(result['bad'])} failing, excluded {result['excluded'] or 'none'}", flush=True)
+        print(f"{total} points")
+        return
     name, warmth = argv[1], argv[2]
     native = argv[3] if len(argv) > 3 else ""
     if len(argv) > 5:  # one point in this process, for a debugger: ... N once|onward
         print(json.dumps(run_point(name, warmth == "warm", native, int(argv[4]), argv[5] == "onward")))
         return
-    jobs = int(os.environ.get("ZENTI_NOMEMORY_JOBS", "0")) or len(os.sched_getaffinity(0))
     result = sweep(name, warmth == "warm", native, jobs)
     print(json.dumps(result))
 
