@@ -5,7 +5,6 @@ Anything that can crash runs in a fresh interpreter of its own.
 
 import datetime as dt
 import os
-import pathlib
 import subprocess
 import sys
 import textwrap

@@ -13,7 +13,8 @@ import sys
 
 import pytest
 
-import nomemory_harness as harness
+pytest.importorskip("_testcapi", reason="the sweep injects failures with the interpreter's _testcapi")
+import nomemory_harness as harness  # noqa: E402
 
 HERE = pathlib.Path(__file__).resolve().parent
 

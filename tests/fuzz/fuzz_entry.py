@@ -361,7 +361,7 @@ def labelled(e, param):
     return e
 
 
-def stored_outcome(fields, tzinfo, known, param, cls):
+def stored_outcome(fields, tzinfo, known, param):
     """What date_to_str should give for stored fields, as (text or exception, is_leap)."""
     y, mo, d, h, mi, s, us = fields
     equal = zone_outcome(tzinfo, known, param)
@@ -388,7 +388,7 @@ def fuzz_stored(fdp):
     fields = (state[0] << 8 | state[1], state[2] & 0x7F, state[3], state[4], state[5], state[6],
               state[7] << 16 | state[8] << 8 | state[9])
     function, param = (zenti.date_to_str, "d") if fdp.ConsumeBool() else (zenti.truncate_to_day, "date")
-    refusal, leap = stored_outcome(fields, tzinfo, known, param, cls)
+    refusal, leap = stored_outcome(fields, tzinfo, known, param)
     y, mo, d, h, mi, s, us = fields
     if refusal is None and function is zenti.truncate_to_day:
         # The instant in nanoseconds must fit 64 bits.
