@@ -328,7 +328,7 @@ CONTROLS = {
     "control: warn from a frame": lambda z, native: (
         (lambda: warnings.warn("ignored leap-second", UserWarning), (), {}), Returns(None)),
     "control: import a pure-Python module": lambda z, native: ((__import__, ("colorsys",), {}), ReturnsModule()),
-    "control: a type from a spec": lambda z, native: ((_testcapi.test_type_from_ephemeral_spec, (), {}),
+    "control: a heap type made natively": lambda z, native: ((_testcapi.test_type_from_ephemeral_spec, (), {}),
                                                       Returns(None)),
     # The harness's own check: a result returned with an exception set.
     "control: a result with an exception set": lambda z, native: ((_testcapi.return_result_with_error, (), {}),
@@ -397,8 +397,8 @@ class MemberOf:
 # The points below are left out of the verdict, counted as "excluded":
 #
 # - 3.11's PyType_FromSpec returns null without an exception when the copy
-#   of the type's name cannot be allocated (typeobject.c, _ht_tpname; "a type
-#   from a spec" fails the same way): the import then reports the class it
+#   of the type's name cannot be allocated (typeobject.c, _ht_tpname; "a heap
+#   type made natively" fails the same way): the import then reports the class it
 #   was making with the module's stand-in SystemError as its cause.
 # - The import system's module locks raise RuntimeError "can't allocate
 #   lock" (or "read lock") when a lock cannot be allocated ("import a
