@@ -397,9 +397,10 @@ class MemberOf:
 # The points below are left out of the verdict, counted as "excluded":
 #
 # - 3.11's PyType_FromSpec returns null without an exception when the copy
-#   of the type's name cannot be allocated (typeobject.c, _ht_tpname; "a heap
-#   type made natively" fails the same way): the import then reports the class it
-#   was making with the module's stand-in SystemError as its cause.
+#   of the type's name cannot be allocated (typeobject.c, _ht_tpname; "a
+#   heap type made natively" fails the same way): the import then reports
+#   the class it was making with the module's stand-in SystemError as its
+#   cause.
 # - The import system's module locks raise RuntimeError "can't allocate
 #   lock" (or "read lock") when a lock cannot be allocated ("import a
 #   pure-Python module" gives the same).
