@@ -1,0 +1,314 @@
+"""Forged and look-alike objects, odd texts in errors, and faults under hostile hooks.
+
+Anything that can crash runs in a fresh interpreter of its own.
+"""
+
+import datetime as dt
+import os
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+import zenti
+
+UTC = dt.timezone.utc
+ZERO = dt.timezone(dt.timedelta(0))
+DATE = "invalid or out-of-range date"
+TIME = "invalid or out-of-range time"
+RECORDS = ["Pair", "Candle", "Order", "Position"]
+MAKE = {
+    "Pair": "zt.make_pair(1, 'BTC/USDT', 'BTC', 'USDT', 0.5, 1.0, 2.0)",
+    "Candle": "zt.make_candle(0, 'X', 3, (2024, 3, 5, 0, 0), (2024, 3, 5, 60, 0), 1, 2, 0, 1, 5, 6, 7)",
+    "Order": "zt.make_order('1', 0, 1, 1, 'X', 2, 3.0, 4.0, 1.0, 4.5, 0.01, (2024, 3, 5, 0, 0))",
+    "Position": "zt.make_position(1, 'ETH-PERP', 1, 2.0, 3000.0, -125)",
+}
+MODULE_DIR = os.path.dirname(zenti.__file__)
+
+
+def forged(fields, cls=dt.datetime, tzinfo=UTC):
+    """A datetime from raw stored fields: the pickle state skips every check but the month's."""
+    year, month, day, hour, minute, second, micro = (tuple(fields) + (0,) * 7)[:7]
+    state = bytes([year >> 8, year & 0xFF, month, day, hour, minute, second, micro >> 16, (micro >> 8) & 0xFF,
+                   micro & 0xFF])
+    return cls(state, tzinfo)
+
+
+class SubDateTime(dt.datetime):
+    pass
+
+
+def run(code, *, executable=sys.executable, **env):
+    base = {k: v for k, v in os.environ.items() if k not in ("ZENTI_TRACE", "ZENTI_ERROR_TRACE")}
+    base.update(env)
+    return subprocess.run([executable, "-c", textwrap.dedent(code)], capture_output=True, text=True, env=base,
+                          timeout=120)
+
+
+# --- forged datetimes --------------------------------------------------------
+
+# The fields test_exchange.py does not already hold, each on the inline path
+# (exactly a datetime with the UTC singleton) and the checked one (a subclass,
+# or a zone equal to UTC).
+FORGED = [
+    ((2024, 1, 32), DATE),
+    ((2024, 1, 255), DATE),
+    ((2024, 2, 30, 23, 59, 59, 999999), DATE),
+    ((2100, 2, 29), DATE),
+    ((2024, 1, 1, 23, 255), TIME),
+    ((2024, 1, 1, 23, 59, 255), TIME),
+    ((2024, 1, 1, 0, 0, 0, 1000000), TIME),
+    ((2024, 1, 1, 0, 0, 0, 2**24 - 1), TIME),
+    ((2024, 1, 1, 0, 0, 59, 2**24 - 1), TIME),
+    # The leap second test_exchange.py accepts at second 59, at its last microsecond.
+    ((2024, 1, 1, 0, 0, 59, 1999999), "2024-01-01T00:00:60.999999+00:00"),
+]
+WAYS = [pytest.param(dt.datetime, UTC, id="inline"), pytest.param(SubDateTime, UTC, id="subclass"),
+        pytest.param(dt.datetime, ZERO, id="equal zone")]
+
+
+@pytest.mark.parametrize("cls, tzinfo", WAYS)
+@pytest.mark.parametrize("fields, outcome", FORGED)
+def test_forged_fields(fields, outcome, cls, tzinfo):
+    value = forged(fields, cls, tzinfo)
+    if outcome in (DATE, TIME):
+        for function in (zenti.date_to_str, zenti.truncate_to_day):
+            with pytest.raises(ValueError) as e:
+                function(value)
+            assert type(e.value) is ValueError and e.value.args == (outcome,)
+    else:
+        assert zenti.date_to_str(value) == outcome
+        assert zenti.truncate_to_day(value) == dt.datetime(*fields[:3], tzinfo=UTC)
+
+
+@pytest.mark.parametrize("month", [0, 13, 255])
+def test_the_state_cannot_carry_a_month_outside_the_year(month):
+    # So a forged month never reaches the module; every other field can.
+    with pytest.raises(TypeError):
+        forged((2024, month, 1))
+
+
+YEAR = "a forged year past 9999 is not refused: date_to_str writes past its digit table, truncate_to_day " \
+       "reaches the nanosecond range check"
+
+
+# Run apart: date_to_str reads past a table, which the sanitizers stop.
+@pytest.mark.xfail(strict=True, reason=YEAR)
+@pytest.mark.parametrize("year", [10000, 65535])
+@pytest.mark.parametrize("name", ["date_to_str", "truncate_to_day"])
+@pytest.mark.parametrize("way", ["inline", "subclass", "equal zone"])
+def test_forged_year_past_9999_is_refused(name, year, way):
+    ran = run(f"""
+        import datetime as dt, zenti
+        cls = dt.datetime if {way!r} != "subclass" else type("Sub", (dt.datetime,), {{}})
+        tz = dt.timezone(dt.timedelta(0)) if {way!r} == "equal zone" else dt.timezone.utc
+        value = cls(bytes([{year >> 8}, {year & 0xFF}, 1, 1, 0, 0, 0, 0, 0, 0]), tz)
+        try:
+            print(repr(zenti.{name}(value)))
+        except BaseException as e:
+            print(type(e).__name__, e.args)
+    """)
+    assert ran.returncode == 0, ran.stderr[-3000:]
+    assert ran.stdout == f"ValueError {(DATE,)!r}\n"
+
+
+# --- look-alike classes --------------------------------------------------------
+
+def look_alike(name, kind):
+    """Source of a class that Python code could make in place of zenti.<name>."""
+    if kind == "same name and size":
+        return (f"type('builtins.{name}', (), {{'__slots__': tuple(f's{{i}}' for i in "
+                f"range((zenti.{name}.__basicsize__ - object.__basicsize__) // 8))}})")
+    if kind == "same name and size, by a metaclass":
+        return (f"type('Meta', (type,), {{}})('builtins.{name}', (), {{'__slots__': tuple(f's{{i}}' for i in "
+                f"range((zenti.{name}.__basicsize__ - object.__basicsize__) // 8))}})")
+    if kind == "same name":
+        return f"type('builtins.{name}', (), {{}})"
+    if kind == "another record class":
+        return "zenti.Position" if name != "Position" else "zenti.Pair"
+    if kind == "an enumeration class":
+        return "zenti.TradeKind"
+    return "None"
+
+
+LOOK_ALIKE_WRITE = "the factory takes any class of the right name and size, and writes native fields into a " \
+                   "Python class's slots (crash)"
+KINDS = [pytest.param("same name and size", marks=pytest.mark.xfail(strict=True, reason=LOOK_ALIKE_WRITE)),
+         pytest.param("same name and size, by a metaclass",
+                      marks=pytest.mark.xfail(strict=True, reason=LOOK_ALIKE_WRITE)),
+         "same name", "another record class", "an enumeration class", "not a class"]
+
+
+@pytest.mark.parametrize("kind", KINDS)
+@pytest.mark.parametrize("name", RECORDS)
+def test_factory_refuses_a_look_alike_class(native_build, name, kind):
+    ran = run(f"""
+        import gc, sys
+        sys.path.insert(0, {str(native_build)!r})
+        import zenti, zenti_testing as zt
+        real = zenti.{name}
+        zenti.{name} = {look_alike(name, kind)}
+        try:
+            made = {MAKE[name]}
+            print("made", type(made).__name__)
+        except BaseException as e:
+            print(type(e).__name__, e.args)
+        made = None
+        gc.collect()
+        zenti.{name} = real
+        print(type({MAKE[name]}) is real)
+    """)
+    assert ran.returncode == 0, ran.stderr[-3000:]
+    assert ran.stdout.splitlines() == [f"TypeError ('expected the class zenti.{name}',)", "True"]
+
+
+@pytest.mark.parametrize("name", RECORDS + ["RunMode", "OrderStatus"])
+def test_no_subclass_can_stand_in(name):
+    with pytest.raises(TypeError) as e:
+        type(f"builtins.{name}", (getattr(zenti, name),), {})
+    assert e.value.args == (f"type 'builtins.{name}' is not an acceptable base type",)
+
+
+def test_record_fields_make_the_modules_own_members_whatever_the_module_holds(zt):
+    order = zt.make_order("1", 0, 1, 1, "X", 2, 3.0, 4.0, 1.0, 4.5, 0.01, (2024, 3, 5, 0, 0))
+    real = zenti.TradeSide
+    try:
+        zenti.TradeSide = type("builtins.TradeSide", (), {"__slots__": ("v",)})
+        side = order.side
+    finally:
+        zenti.TradeSide = real
+    assert type(side) is real and side == real.Short and repr(side) == "TradeSide.Short"
+
+
+class MemberLookAlike:
+    """Same name, same size as a member, but made by Python."""
+    __slots__ = ("value",)
+
+    def __init__(self, value):
+        self.value = value
+
+
+MemberLookAlike.__name__ = MemberLookAlike.__qualname__ = "builtins.RunMode"
+
+
+class IndexLookAlike(MemberLookAlike):
+    __slots__ = ()
+
+    def __index__(self):
+        return self.value
+
+
+@pytest.mark.parametrize("other, equal", [
+    (MemberLookAlike(2), False),
+    (IndexLookAlike(2), True),  # an __index__ object is an integer, whatever its name
+    (IndexLookAlike(1), False),
+])
+def test_member_look_alikes_compare_as_what_they_are(other, equal):
+    live = zenti.RunMode.Live
+    assert (live == other) is equal and (live != other) is not equal
+    with pytest.raises(TypeError):
+        live < other
+
+
+# --- odd texts in errors -------------------------------------------------------
+
+class SurrogateIndex:
+    def __index__(self):
+        raise TypeError("bad \ud800")
+
+
+class SurrogateFloat:
+    def __float__(self):
+        raise TypeError("bad \ud800")
+
+
+class SurrogateZone(dt.tzinfo):
+    def __eq__(self, other):
+        raise TypeError("bad \ud800")
+
+    __hash__ = object.__hash__
+
+
+SURROGATE = "a relabelled TypeError whose text holds a lone surrogate becomes UnicodeEncodeError"
+
+
+@pytest.mark.xfail(strict=True, reason=SURROGATE)
+@pytest.mark.parametrize("call, param", [
+    (lambda: zenti.ms_to_date(SurrogateIndex()), "ts"),
+    (lambda: zenti.date_to_str(dt.datetime(2024, 1, 1, tzinfo=SurrogateZone())), "d"),
+    (lambda: zenti.truncate_to_day(dt.datetime(2024, 1, 1, tzinfo=SurrogateZone())), "date"),
+    (lambda: zenti.safe_float(SurrogateFloat(), 2), "value"),
+    (lambda: zenti.safe_float(1.5, SurrogateIndex()), "decimals"),
+])
+def test_relabelled_text_with_a_lone_surrogate(call, param):
+    with pytest.raises(TypeError) as e:
+        call()
+    assert type(e.value) is TypeError and e.value.args == (f"argument '{param}': bad \ud800",)
+
+
+@pytest.mark.xfail(strict=True, reason="an error trace with a frame path that is not UTF-8 becomes UnicodeDecodeError")
+def test_error_trace_through_an_executable_path_that_is_not_utf8(tmp_path):
+    link = os.path.join(os.fsencode(tmp_path), b"py\xff")
+    os.symlink(sys.executable, link)
+    ran = run("""
+        import zenti
+        try:
+            zenti.str_to_date("x")
+        except BaseException as e:
+            print(type(e).__name__, repr(str(e).partition("\\n")[0]))
+    """, executable=link, ZENTI_ERROR_TRACE="1",
+        PYTHONPATH=os.pathsep.join([MODULE_DIR] + [p for p in [os.environ.get("PYTHONPATH")] if p]))
+    assert ran.returncode == 0, ran.stderr[-3000:]
+    assert ran.stdout == "RuntimeError 'premature end of input'\n"
+
+
+# --- faults under hostile hooks --------------------------------------------------
+
+FAULTS = {
+    "not implemented": ("zenti.safe_float(1.0, 2)", "InternalFault ('not yet implemented',)"),
+    # The one allocation of a warm date_to_str is its text.
+    "value not built": ("_testcapi.set_nomemory(0, 1); zenti.date_to_str(D)",
+                        "InternalFault ('Python API call failed',)"),
+    "fault coming back through Python": ("zenti.date_to_str(dt.datetime(2024, 1, 1, tzinfo=Zone()))",
+                                         "InternalFault ('not yet implemented',)"),
+}
+PRINTED = "the report of a value that could not be built goes through PyErr_Print"
+
+
+@pytest.mark.parametrize("hook", ["default", "SystemExit"])
+@pytest.mark.parametrize("fault", list(FAULTS))
+def test_a_fault_leaves_the_process_and_sys_alone(run_python, fault, hook, request):
+    if (fault, hook) == ("value not built", "SystemExit"):
+        request.applymarker(pytest.mark.xfail(strict=True, reason=PRINTED + ", whose excepthook ends the process"))
+    if (fault, hook) == ("value not built", "default"):
+        request.applymarker(pytest.mark.xfail(strict=True, reason=PRINTED + ", which sets sys.last_value"))
+    if (fault, hook) == ("fault coming back through Python", "SystemExit"):
+        request.applymarker(pytest.mark.xfail(
+            strict=True, reason="a fault coming back through Python is printed through sys.excepthook, which "
+                                "ends the process"))
+    call, outcome = FAULTS[fault]
+    ran = run_python(f"""
+        import datetime as dt, sys, _testcapi, zenti
+        D = dt.datetime(2024, 3, 5, tzinfo=dt.timezone.utc)
+        try:
+            zenti.safe_float(1.0, 2)
+        except BaseException as e:
+            fetched = e
+        class Zone(dt.tzinfo):
+            def __eq__(self, other):
+                raise fetched
+        zenti.date_to_str(D)
+        if {hook!r} == "SystemExit":
+            def hook(*args):
+                raise SystemExit(7)
+            sys.excepthook = hook
+        try:
+            {call}
+        except BaseException as e:
+            _testcapi.remove_mem_hooks()
+            print(type(e).__name__, e.args)
+        print([n for n in ("last_type", "last_value", "last_traceback", "last_exc") if hasattr(sys, n)])
+    """)
+    assert ran.returncode == 0, ran.stderr[-3000:]
+    assert ran.stdout.splitlines() == [outcome, "[]"]

@@ -1,0 +1,52 @@
+"""Allocation failures on every path: never a crash, a SystemError or a stray exception.
+
+Each case sweeps the failing allocation over one call (nomemory_harness.py
+says how), in a fresh interpreter of its own: as the module's first call of
+that function, and as a call made once before. A sweep is a pytest item, so
+that a case the module fails today is marked on its own.
+"""
+
+import json
+import pathlib
+import subprocess
+import sys
+
+import pytest
+
+pytest.importorskip("_testcapi", reason="the sweep injects failures with the interpreter's _testcapi")
+import nomemory_harness as harness  # noqa: E402
+
+HERE = pathlib.Path(__file__).resolve().parent
+
+TYPE_NAME = ("a failed allocation while naming the argument's type is taken for an unreadable name: TypeError "
+             "\"... '<failed to extract type name>' object cannot be converted to ...\" instead of MemoryError")
+KNOWN = {
+    ("str_to_date non-str", "first"): TYPE_NAME,
+    ("str_to_date non-str", "warm"): TYPE_NAME,
+    ("date_to_str wrong type", "first"): TYPE_NAME,
+    ("date_to_str wrong type", "warm"): TYPE_NAME,
+    ("truncate_to_day wrong type", "first"): TYPE_NAME,
+    ("truncate_to_day wrong type", "warm"): TYPE_NAME,
+}
+
+
+def sweeps():
+    for name in harness.CASES:
+        for warmth in ("first", "warm"):
+            marks = [pytest.mark.xfail(strict=True, reason=KNOWN[name, warmth])] if (name, warmth) in KNOWN else []
+            yield pytest.param(name, warmth, marks=marks, id=f"{name}-{warmth}")
+    for name in harness.IMPORTS:
+        yield pytest.param(name, "first", id=name)
+
+
+@pytest.mark.parametrize("name, warmth", list(sweeps()))
+def test_sweep(name, warmth, request):
+    # Only the record cases need the companion module.
+    native = str(request.getfixturevalue("native_build")) if name in harness.RECORD_CASES else ""
+    done = subprocess.run([sys.executable, str(HERE / "nomemory_harness.py"), name, warmth, native],
+                          capture_output=True, text=True, timeout=600)
+    assert done.returncode == 0, done.stderr
+    result = json.loads(done.stdout)
+    assert result["points"] > 0
+    report = [f"n={b['n']} {b['mode']}: {b['what']}\n{b['stderr']}" for b in result["bad"][:5]]
+    assert not result["bad"], f"{len(result['bad'])} of {result['points']} points:\n" + "\n".join(report)
