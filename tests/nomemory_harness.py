@@ -84,8 +84,8 @@ class ReturnsType:
 
 
 class Raises:
-    def __init__(self, cls, *args, type_name=None):
-        self.cls, self.args, self.type_name = cls, args, type_name
+    def __init__(self, cls, *args, type_name=None, or_args=()):
+        self.cls, self.args, self.type_name, self.or_args = cls, args, type_name, or_args
 
     def check(self, result, exc):
         if exc is None:
@@ -94,9 +94,15 @@ class Raises:
             ok = type(exc).__module__ + "." + type(exc).__name__ == self.type_name
         else:
             ok = type(exc) is self.cls
-        if not ok or exc.args != self.args:
+        if not ok or (exc.args != self.args and exc.args not in self.or_args):
             return f"raised {describe(exc)}, expected {self.type_name or self.cls.__name__}{self.args!r}"
         return None
+
+
+def unnamed(param, target):
+    """The conversion error when the type's name cannot be had (it is a str that
+    may need allocating): a fixed stand-in takes its place."""
+    return ((f"argument '{param}': '<failed to extract type name>' object cannot be converted to '{target}'",),)
 
 
 class ReturnsModule:
@@ -238,7 +244,7 @@ CASES = {
     "str_to_date lone surrogate": on(str_to_date, "2024-03-05T14:30:00\ud800")(
         Raises(UnicodeEncodeError, "utf-8", "2024-03-05T14:30:00\ud800", 19, 20, "surrogates not allowed")),
     "str_to_date non-str": on(str_to_date, 5)(
-        Raises(TypeError, "argument 's': 'int' object cannot be converted to 'PyString'")),
+        Raises(TypeError, "argument 's': 'int' object cannot be converted to 'PyString'", or_args=unnamed("s", "PyString"))),
     "str_to_date keyword": on(str_to_date, s="2024-03-05T14:30:00Z")(
         Returns(dt.datetime(2024, 3, 5, 14, 30, tzinfo=UTC))),
     # date_to_str and truncate_to_day.
@@ -252,13 +258,15 @@ CASES = {
     "date_to_str other zone": on(date_to_str, OTHER)(Raises(ValueError, "expected datetime.timezone.utc")),
     "date_to_str forged day": on(date_to_str, forged(2024, 2, 30))(Raises(ValueError, "invalid or out-of-range date")),
     "date_to_str wrong type": on(date_to_str, dt.date(2024, 1, 1))(
-        Raises(TypeError, "argument 'd': 'date' object cannot be converted to 'PyDateTime'")),
+        Raises(TypeError, "argument 'd': 'date' object cannot be converted to 'PyDateTime'",
+               or_args=unnamed("d", "PyDateTime"))),
     "truncate_to_day": on(truncate_to_day, D)(Returns(dt.datetime(2024, 3, 5, tzinfo=UTC))),
     "truncate_to_day nanosecond range": on(truncate_to_day, dt.datetime(1, 1, 1, tzinfo=UTC))(
         Raises(RuntimeError, "timestamp exceeds num_nanoseconds limit")),
     "truncate_to_day other zone": on(truncate_to_day, OTHER)(Raises(ValueError, "expected datetime.timezone.utc")),
     "truncate_to_day wrong type": on(truncate_to_day, "2024-03-05")(
-        Raises(TypeError, "argument 'date': 'str' object cannot be converted to 'PyDateTime'")),
+        Raises(TypeError, "argument 'date': 'str' object cannot be converted to 'PyDateTime'",
+               or_args=unnamed("date", "PyDateTime"))),
     # ms_to_date.
     "ms_to_date": on(ms_to_date, 1700000000123)(Returns(dt.datetime(2023, 11, 14, 22, 13, 20, 123000, tzinfo=UTC))),
     "ms_to_date __index__": on(ms_to_date, Index())(

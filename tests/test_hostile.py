@@ -89,12 +89,7 @@ def test_the_state_cannot_carry_a_month_outside_the_year(month):
         forged((2024, month, 1))
 
 
-YEAR = "a forged year past 9999 is not refused: date_to_str writes past its digit table, truncate_to_day " \
-       "reaches the nanosecond range check"
-
-
 # Run apart: date_to_str reads past a table, which the sanitizers stop.
-@pytest.mark.xfail(strict=True, reason=YEAR)
 @pytest.mark.parametrize("year", [10000, 65535])
 @pytest.mark.parametrize("name", ["date_to_str", "truncate_to_day"])
 @pytest.mark.parametrize("way", ["inline", "subclass", "equal zone"])
@@ -132,12 +127,8 @@ def look_alike(name, kind):
     return "None"
 
 
-LOOK_ALIKE_WRITE = "the factory takes any class of the right name and size, and writes native fields into a " \
-                   "Python class's slots (crash)"
-KINDS = [pytest.param("same name and size", marks=pytest.mark.xfail(strict=True, reason=LOOK_ALIKE_WRITE)),
-         pytest.param("same name and size, by a metaclass",
-                      marks=pytest.mark.xfail(strict=True, reason=LOOK_ALIKE_WRITE)),
-         "same name", "another record class", "an enumeration class", "not a class"]
+KINDS = ["same name and size", "same name and size, by a metaclass", "same name", "another record class",
+         "an enumeration class", "not a class"]
 
 
 @pytest.mark.parametrize("kind", KINDS)
@@ -230,10 +221,6 @@ class SurrogateZone(dt.tzinfo):
     __hash__ = object.__hash__
 
 
-SURROGATE = "a relabelled TypeError whose text holds a lone surrogate becomes UnicodeEncodeError"
-
-
-@pytest.mark.xfail(strict=True, reason=SURROGATE)
 @pytest.mark.parametrize("call, param", [
     (lambda: zenti.ms_to_date(SurrogateIndex()), "ts"),
     (lambda: zenti.date_to_str(dt.datetime(2024, 1, 1, tzinfo=SurrogateZone())), "d"),
@@ -247,7 +234,6 @@ def test_relabelled_text_with_a_lone_surrogate(call, param):
     assert type(e.value) is TypeError and e.value.args == (f"argument '{param}': bad \ud800",)
 
 
-@pytest.mark.xfail(strict=True, reason="an error trace with a frame path that is not UTF-8 becomes UnicodeDecodeError")
 def test_error_trace_through_an_executable_path_that_is_not_utf8(tmp_path):
     link = os.path.join(os.fsencode(tmp_path), b"py\xff")
     os.symlink(sys.executable, link)
@@ -273,20 +259,11 @@ FAULTS = {
     "fault coming back through Python": ("zenti.date_to_str(dt.datetime(2024, 1, 1, tzinfo=Zone()))",
                                          "InternalFault ('not yet implemented',)"),
 }
-PRINTED = "the report of a value that could not be built goes through PyErr_Print"
 
 
 @pytest.mark.parametrize("hook", ["default", "SystemExit"])
 @pytest.mark.parametrize("fault", list(FAULTS))
-def test_a_fault_leaves_the_process_and_sys_alone(run_python, fault, hook, request):
-    if (fault, hook) == ("value not built", "SystemExit"):
-        request.applymarker(pytest.mark.xfail(strict=True, reason=PRINTED + ", whose excepthook ends the process"))
-    if (fault, hook) == ("value not built", "default"):
-        request.applymarker(pytest.mark.xfail(strict=True, reason=PRINTED + ", which sets sys.last_value"))
-    if (fault, hook) == ("fault coming back through Python", "SystemExit"):
-        request.applymarker(pytest.mark.xfail(
-            strict=True, reason="a fault coming back through Python is printed through sys.excepthook, which "
-                                "ends the process"))
+def test_a_fault_leaves_the_process_and_sys_alone(run_python, fault, hook):
     call, outcome = FAULTS[fault]
     ran = run_python(f"""
         import datetime as dt, sys, _testcapi, zenti

@@ -18,23 +18,12 @@ import nomemory_harness as harness  # noqa: E402
 
 HERE = pathlib.Path(__file__).resolve().parent
 
-TYPE_NAME = ("a failed allocation while naming the argument's type is taken for an unreadable name: TypeError "
-             "\"... '<failed to extract type name>' object cannot be converted to ...\" instead of MemoryError")
-KNOWN = {
-    ("str_to_date non-str", "first"): TYPE_NAME,
-    ("str_to_date non-str", "warm"): TYPE_NAME,
-    ("date_to_str wrong type", "first"): TYPE_NAME,
-    ("date_to_str wrong type", "warm"): TYPE_NAME,
-    ("truncate_to_day wrong type", "first"): TYPE_NAME,
-    ("truncate_to_day wrong type", "warm"): TYPE_NAME,
-}
 
 
 def sweeps():
     for name in harness.CASES:
         for warmth in ("first", "warm"):
-            marks = [pytest.mark.xfail(strict=True, reason=KNOWN[name, warmth])] if (name, warmth) in KNOWN else []
-            yield pytest.param(name, warmth, marks=marks, id=f"{name}-{warmth}")
+            yield pytest.param(name, warmth, id=f"{name}-{warmth}")
     for name in harness.IMPORTS:
         yield pytest.param(name, "first", id=name)
 

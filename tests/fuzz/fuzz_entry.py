@@ -15,13 +15,6 @@ Each input picks one entry point and its arguments. The oracles:
 - wrong calls: the argument errors' exact texts.
 Anything else is a finding: a sanitizer report, a wrong value, or an
 exception of a type or text the oracle did not expect.
-
-Faults known today and not yet fixed are left out behind switches, so that
-the fuzzer can go on looking elsewhere; set a switch to 1 to fuzz that part:
-- ZENTI_FUZZ_YEARS_PAST_9999: forged stored years outside 1..9999 (date_to_str
-  reads past its digit table);
-- ZENTI_FUZZ_SURROGATE_TEXTS: TypeErrors whose text holds a lone surrogate
-  (relabelling them fails with UnicodeEncodeError).
 """
 
 import datetime as dt
@@ -36,8 +29,6 @@ import atheris
 import zenti
 
 UTC = dt.timezone.utc
-YEARS_PAST_9999 = os.environ.get("ZENTI_FUZZ_YEARS_PAST_9999") == "1"
-SURROGATE_TEXTS = os.environ.get("ZENTI_FUZZ_SURROGATE_TEXTS") == "1"
 LEAP_WARNING = "ignored leap-second, `datetime` does not support leap-seconds"
 PREMATURE, INVALID = "premature end of input", "input contains invalid characters"
 RANGE, TRAILING = "input is out of range", "trailing input"
@@ -333,7 +324,7 @@ def pick_zone(fdp):
 
 
 def pick_error(fdp):
-    message = fdp.PickValueInList(["e", "", "\u00e9", "bad \ud800" if SURROGATE_TEXTS else "bad"])
+    message = fdp.PickValueInList(["e", "", "\u00e9", "bad \ud800"])
     cls = fdp.PickValueInList([TypeError, ValueError, ZeroDivisionError, KeyError, type("Own", (TypeError,), {})])
     return cls(message)
 
@@ -369,7 +360,8 @@ def stored_outcome(fields, tzinfo, known, param):
         return equal, None
     if not equal:
         return ValueError("expected datetime.timezone.utc"), None
-    if not (1 <= mo <= 12 and 1 <= d <= month_length(y, mo)):
+    # A forged state can hold any 16-bit year; only a datetime's own are taken.
+    if not (1 <= y <= 9999 and 1 <= mo <= 12 and 1 <= d <= month_length(y, mo)):
         return ValueError("invalid or out-of-range date"), None
     if h > 23 or mi > 59 or s > 59 or (us >= 10**6 and (s != 59 or us >= 2 * 10**6)):
         return ValueError("invalid or out-of-range time"), None
@@ -379,9 +371,6 @@ def stored_outcome(fields, tzinfo, known, param):
 def fuzz_stored(fdp):
     state = bytearray(fdp.ConsumeBytes(10).ljust(10, b"\0"))
     state[2] = (state[2] & 0x7F) % 12 + 1 | (state[2] & 0x80)  # the one field the state checks; top bit: fold
-    year = state[0] << 8 | state[1]
-    if not YEARS_PAST_9999 and not 1 <= year <= 9999:
-        state[0], state[1] = divmod(fdp.ConsumeIntInRange(1, 9999), 256)
     tzinfo, known = pick_zone(fdp)
     cls = SubDateTime if fdp.ConsumeBool() else dt.datetime
     value = cls(bytes(state), tzinfo) if tzinfo is not None else cls(bytes(state))
