@@ -2,6 +2,7 @@
 
 import os
 import pathlib
+import shlex
 import shutil
 import subprocess
 import sys
@@ -12,6 +13,10 @@ import pytest
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 SANITIZED = os.environ.get("ZENTI_SANITIZE") == "1"
 NATIVE_BUILD = ROOT / "build" / ("tests-native-sanitized" if SANITIZED else "tests-native")
+# Extra configure arguments for the test-only native code, such as another
+# compiler (.ci/clang), and the folder of that build, relative to the root.
+NATIVE_CMAKE_ARGS = shlex.split(os.environ.get("ZENTI_TEST_CMAKE_ARGS", ""))
+NATIVE_BUILD = ROOT / os.environ.get("ZENTI_TEST_NATIVE_BUILD", NATIVE_BUILD)
 
 
 if SANITIZED:
@@ -38,6 +43,7 @@ def native_build() -> pathlib.Path:
         configure += ["-G", "Ninja"]
     if SANITIZED:
         configure += ["-DZENTI_SANITIZE=ON", "-DCMAKE_INTERPROCEDURAL_OPTIMIZATION=OFF"]
+    configure += NATIVE_CMAKE_ARGS
     for step in (configure, [cmake, "--build", str(NATIVE_BUILD), "--parallel"]):
         done = subprocess.run(step, capture_output=True, text=True)
         if done.returncode != 0:
