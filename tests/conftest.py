@@ -13,16 +13,18 @@ import pytest
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 SANITIZED = os.environ.get("ZENTI_SANITIZE") == "1"
 NATIVE_BUILD = ROOT / "build" / ("tests-native-sanitized" if SANITIZED else "tests-native")
-# Extra configure arguments for the test-only native code, such as another
-# compiler (.ci/clang), and the folder of that build, relative to the root.
-NATIVE_CMAKE_ARGS = shlex.split(os.environ.get("ZENTI_TEST_CMAKE_ARGS", ""))
-NATIVE_BUILD = ROOT / os.environ.get("ZENTI_TEST_NATIVE_BUILD", NATIVE_BUILD)
 
 
 if SANITIZED:
     import zenti
 
     assert "sanitized" in zenti.__file__, f"the sanitizer run imports {zenti.__file__}"
+
+
+# Extra configure arguments for the test-only native code, such as another
+# compiler (.ci/clang), and the folder of that build, relative to the root.
+NATIVE_CMAKE_ARGS = shlex.split(os.environ.get("ZENTI_TEST_CMAKE_ARGS", ""))
+NATIVE_BUILD = ROOT / os.environ.get("ZENTI_TEST_NATIVE_BUILD", NATIVE_BUILD)
 
 
 def _cmake() -> str:
