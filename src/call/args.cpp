@@ -46,8 +46,8 @@ void parse_args_slow(const arg_spec& spec, PyObject* const* args, Py_ssize_t nar
                      PyObject** slots) {
     for (Py_ssize_t i = 0; i < spec.count; ++i) slots[i] = i < nargs ? args[i] : nullptr;
     if (nargs > spec.count)
-        raise_type_error(std::string(spec.full_name) + " takes " + std::to_string(spec.count) +
-                         " positional arguments but " + std::to_string(nargs) + " were given");
+        raise_type_error(std::string(spec.full_name) + " takes " + decimal(spec.count) +
+                         " positional arguments but " + decimal(nargs) + " were given");
     const Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
     for (Py_ssize_t k = 0; k < nkw; ++k) {
         PyObject* key = PyTuple_GET_ITEM(kwnames, k);
@@ -73,7 +73,7 @@ void parse_args_slow(const arg_spec& spec, PyObject* const* args, Py_ssize_t nar
         names += '\'';
         ++listed;
     }
-    raise_type_error(std::string(spec.full_name) + " missing " + std::to_string(missing) +
+    raise_type_error(std::string(spec.full_name) + " missing " + decimal(missing) +
                      " required positional " + (missing == 1 ? "argument" : "arguments") + ": " + names);
 }
 

@@ -67,7 +67,7 @@ __attribute__((noinline)) void fault(std::string message, std::source_location w
 
     std::string report = "\nthread '<unnamed>' hit an internal fault at ";
     report += where.file_name();
-    report += ':' + std::to_string(where.line()) + ':' + std::to_string(where.column()) + ":\n";
+    report += ':' + decimal(where.line()) + ':' + decimal(where.column()) + ":\n";
     report += message;
     report += '\n';
     switch (mode) {
@@ -83,7 +83,7 @@ __attribute__((noinline)) void fault(std::string message, std::source_location w
         int left_out = 0;
         report += "stack trace:\n";
         report += trace::format(frames, true, &left_out);
-        report += "note: " + std::to_string(left_out) +
+        report += "note: " + decimal(left_out) +
                   " frames outside zenti were left out; ZENTI_TRACE=full shows every frame\n";
         break;
     }
