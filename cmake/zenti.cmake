@@ -6,10 +6,12 @@ function(zenti_configure target)
   target_include_directories(${target} PRIVATE ${ZENTI_ROOT}/src)
   # Fault reports name sources by their place in the project, and no build
   # machine's path ends up in the binary.
-  target_compile_options(${target} PRIVATE -Wall -Wextra -fno-semantic-interposition
-                         -ffile-prefix-map=${ZENTI_ROOT}/=)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -ffile-prefix-map=${ZENTI_ROOT}/=)
+  # ELF dynamic linking: calls within the module bind to the module's own
+  # functions, and calls out go through the GOT, not a PLT stub. Mach-O has
+  # no symbol interposition by default and no PLT.
   if(NOT APPLE)
-    target_compile_options(${target} PRIVATE -fno-plt)
+    target_compile_options(${target} PRIVATE -fno-semantic-interposition -fno-plt)
   endif()
   # Outgoing arguments stored in a frame made once, rather than pushed around
   # each call: the datetime constructor takes ten, and without pushes the
@@ -51,4 +53,7 @@ function(zenti_module target)
   python_add_library(${target} MODULE WITH_SOABI ${ZENTI_SOURCES})
   zenti_configure(${target})
   target_link_libraries(${target} PRIVATE zenti_core)
+  if(ZENTI_TRACE_DLADDR_ONLY)
+    target_compile_definitions(${target} PRIVATE ZENTI_TRACE_DLADDR_ONLY)
+  endif()
 endfunction()

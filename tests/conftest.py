@@ -2,6 +2,7 @@
 
 import os
 import pathlib
+import shlex
 import shutil
 import subprocess
 import sys
@@ -22,6 +23,12 @@ if SANITIZED:
     assert "sanitized" in zenti.__file__, f"the sanitizer run imports {zenti.__file__}"
 
 
+# Extra configure arguments for the test-only native code, such as another
+# compiler (.ci/clang), and the folder of that build, relative to the root.
+NATIVE_CMAKE_ARGS = shlex.split(os.environ.get("ZENTI_TEST_CMAKE_ARGS", ""))
+NATIVE_BUILD = ROOT / os.environ.get("ZENTI_TEST_NATIVE_BUILD", NATIVE_BUILD)
+
+
 def _cmake() -> str:
     found = shutil.which("cmake")
     if found is None:
@@ -40,6 +47,7 @@ def native_build() -> pathlib.Path:
         configure += ["-G", "Ninja"]
     if SANITIZED:
         configure += ["-DZENTI_SANITIZE=ON", "-DCMAKE_INTERPROCEDURAL_OPTIMIZATION=OFF"]
+    configure += NATIVE_CMAKE_ARGS
     for step in (configure, [cmake, "--build", str(NATIVE_BUILD), "--parallel"]):
         done = subprocess.run(step, capture_output=True, text=True)
         if done.returncode != 0:

@@ -1,12 +1,19 @@
 """Call conventions: argument errors, labelling, module errors, faults."""
 
 import datetime as dt
+import os
+import re
 
 import pytest
 
 import zenti
 
 UTC = dt.timezone.utc
+# Set by .ci/clang for a build with ZENTI_TRACE_DLADDR_ONLY, whose traces name
+# frames by dladdr alone: the module's own, hidden, functions go unnamed and
+# are placed by their offset in the module.
+DLADDR_ONLY = os.environ.get("ZENTI_TEST_TRACE_DLADDR_ONLY") == "1"
+UNNAMED_OWN_FRAME = re.compile(r"^ +\d+: <unknown>\n +at zenti\.[^\s+]+\+0x[0-9a-f]+$", re.M)
 
 
 @pytest.mark.parametrize("call, message", [
@@ -118,7 +125,10 @@ def test_module_error_trace_setting(run_python, env, traced):
     if traced:
         head, _, frames = text.partition("\n\nStack backtrace:\n")
         assert head == "premature end of input"
-        assert "str_to_date" in frames
+        if DLADDR_ONLY:
+            assert "str_to_date" not in frames and UNNAMED_OWN_FRAME.search(frames), frames
+        else:
+            assert "str_to_date" in frames
         assert frames == frames.rstrip()
     else:
         assert text == "premature end of input"
@@ -158,6 +168,9 @@ def test_internal_fault_report_with_trace(run_python, value, full):
     report = ran.stderr.split("\nthread ")[1]
     assert "stack trace:\n" in report
     assert "safe_float" in report
+    if DLADDR_ONLY:
+        frames = report.partition("stack trace:\n")[2]
+        assert "safe_float" not in frames and UNNAMED_OWN_FRAME.search(frames), report
     assert ("frames outside zenti were left out" in report) is not full
     assert ("_PyEval_EvalFrameDefault" in report) is full
     assert "ZENTI_TRACE=1 to see" not in ran.stderr

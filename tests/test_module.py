@@ -146,4 +146,11 @@ def test_only_the_entry_point_is_exported():
     done = subprocess.run(["nm", "-D", "--defined-only", zenti.__file__], capture_output=True, text=True,
                           check=True)
     symbols = [line.split()[-1] for line in done.stdout.splitlines() if line.strip()]
+    # GNU linkers export their own end-of-section markers too when a library
+    # the module needs exports them, as libc++ does (libstdc++ does not): they
+    # are no code or data of the module's, and visibility cannot hide them.
+    needed = subprocess.run(["readelf", "-d", zenti.__file__], capture_output=True, text=True,
+                            check=True).stdout
+    if "[libc++.so.1]" in needed:
+        symbols = [s for s in symbols if s not in ("__bss_start", "_edata", "_end")]
     assert symbols == ["PyInit_zenti"]

@@ -1,18 +1,30 @@
-// Frames are resolved with dladdr; the module's own functions are hidden from
-// the dynamic symbol table, so their names come from the module's ELF symbol
-// table, read once when the first trace is formatted.
+// Frames are resolved with dladdr. The module's own functions are hidden from
+// the dynamic symbol table, so on ELF systems their names come from the
+// module's symbol table, read once when the first trace is formatted.
+// Elsewhere, or with ZENTI_TRACE_DLADDR_ONLY, a frame gets what dladdr gives:
+// an own frame may then be "<unknown>", still placed by its offset in the
+// module, which the kept symbol table resolves offline.
 #include "call/backtrace.hpp"
+
+#if defined(__ELF__) && !defined(ZENTI_TRACE_DLADDR_ONLY)
+#define ZENTI_TRACE_OWN_SYMBOLS 1
+#else
+#define ZENTI_TRACE_OWN_SYMBOLS 0
+#endif
 
 #include <cxxabi.h>
 #include <dlfcn.h>
-#include <elf.h>
 #include <execinfo.h>
+#if ZENTI_TRACE_OWN_SYMBOLS
+#include <elf.h>
 #include <fcntl.h>
 #include <link.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,20 +33,30 @@
 namespace zenti::trace {
 namespace {
 
-// The symbol table of this module's own file, mapped read-only for the life
-// of the process (traces are rare; the mapping is never worth giving back).
+// Where this module is loaded and, on ELF systems, the symbol table of its
+// own file, mapped read-only for the life of the process (traces are rare;
+// the mapping is never worth giving back).
 struct own_symbols {
+    uintptr_t base = 0;
+#if ZENTI_TRACE_OWN_SYMBOLS
     const ElfW(Sym)* syms = nullptr;
     size_t count = 0;
     const char* strtab = nullptr;
     size_t strtab_size = 0;
-    uintptr_t base = 0;
+#endif
 
     void load() noexcept {
         Dl_info info{};
         if (dladdr(reinterpret_cast<void*>(&capture), &info) == 0 || info.dli_fname == nullptr) return;
         base = reinterpret_cast<uintptr_t>(info.dli_fbase);
-        int fd = open(info.dli_fname, O_RDONLY | O_CLOEXEC);
+#if ZENTI_TRACE_OWN_SYMBOLS
+        read_table(info.dli_fname);
+#endif
+    }
+
+#if ZENTI_TRACE_OWN_SYMBOLS
+    void read_table(const char* path) noexcept {
+        int fd = open(path, O_RDONLY | O_CLOEXEC);
         if (fd < 0) return;
         struct stat st{};
         void* map = MAP_FAILED;
@@ -74,6 +96,9 @@ struct own_symbols {
         }
         return nullptr;
     }
+#else
+    const char* find(uintptr_t, uintptr_t*) const noexcept { return nullptr; }
+#endif
 };
 
 const own_symbols& symbols() noexcept {

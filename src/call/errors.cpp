@@ -48,6 +48,12 @@ python_error take_pending() {
     return python_error(ref::steal(type), ref::steal(value), ref::steal(tb));
 }
 
+std::string decimal(long long n) {
+    char text[24];
+    const int length = std::snprintf(text, sizeof text, "%lld", n);
+    return std::string(text, static_cast<std::size_t>(length));
+}
+
 ref text_value(const std::string& text, std::source_location where) {
     // Our texts are UTF-8; a name taken from the system (a file in a stack
     // trace) may not be, and is shown escaped rather than failing the error.

@@ -63,6 +63,11 @@ python_error take_pending();
 python_error make_error(PyObject* type, const std::string& text);
 python_error make_error(PyObject* type, handle message);
 
+// The decimal text of `n`, for messages. Not std::to_string: libstdc++ builds
+// it from function templates that its headers give default visibility, so a
+// build that does not inline them (the sanitizer build) would export them.
+std::string decimal(long long n);
+
 // A str of `text` for an error, as make_error builds it.
 ref text_value(const std::string& text, std::source_location where = std::source_location::current());
 

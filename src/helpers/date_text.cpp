@@ -61,9 +61,16 @@ struct read_text_of_length {
 
 // Any other call: keywords, a wrong argument, or a str that is not compact
 // ASCII or not of a common layout's length. Kept to the interpreter's
-// signature (noipa: no clone without the unused first parameter), so that
-// str_to_date hands its arguments on as they came.
-[[gnu::noipa]] PyObject* str_to_date_any(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+// signature (no clone without the unused first parameter), so that
+// str_to_date hands its arguments on as they came. GCC says so with noipa;
+// clang has no such attribute, but keeps the signature of a function whose
+// address is used, and does not inline it when told not to.
+#if defined(__clang__)
+#define ZENTI_AS_DECLARED [[gnu::noinline, gnu::used]]
+#else
+#define ZENTI_AS_DECLARED [[gnu::noipa]]
+#endif
+ZENTI_AS_DECLARED PyObject* str_to_date_any(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                          PyObject* kwnames) noexcept {
     return entry([&] {
         std::array<PyObject*, 1> a;
