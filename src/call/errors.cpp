@@ -109,12 +109,6 @@ void set_conversion_error(PyObject* obj, const char* target) {
     PyErr_SetObject(PyExc_TypeError, text_value(text).ptr());
 }
 
-std::string decimal(long long v) {
-    char digits[24];
-    const int n = std::snprintf(digits, sizeof digits, "%lld", v);
-    return std::string(digits, static_cast<size_t>(n));
-}
-
 std::string describe_pending_error() {
     PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
     PyErr_Fetch(&type, &value, &tb);

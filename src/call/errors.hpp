@@ -97,11 +97,6 @@ ref text_value(const std::string& text, std::source_location where = std::source
 // interpreter's default hook does, and clears it.
 void print_pending_error() noexcept;
 
-// The decimal digits of `v`, for messages. (Not std::to_string: its
-// header-only helpers would be emitted with default visibility and
-// exported beside PyInit_zenti.)
-std::string decimal(long long v);
-
 // Describes the pending Python error (and clears it), for fault messages.
 [[gnu::cold]] std::string describe_pending_error();
 
