@@ -329,6 +329,44 @@ CASES = {
     "record year 10000": record_case(lambda zt: zt.make_candle(0, "X", 0, (10000, 1, 1, 0, 0), T0, 1, 1, 1, 1, 1, 1, 7),
                                      "open_time", Raises(ValueError, "year 10000 is out of range")),
 }
+def _imp_create_dynamic(spec):
+    import _imp
+    return _imp.create_dynamic(spec)
+
+
+def set_attributes():
+    """Twelve attributes set on a class, so that its dict grows."""
+    cls = type("C", (), {})
+    for i in range(12):
+        setattr(cls, "".join(["attr", str(i)]), i)
+
+
+def type_with_getsets():
+    """A call that makes a heap type with twelve getsets by PyType_FromSpec,
+    through ctypes; made before the injection, so that only the call is under it."""
+    import ctypes
+
+    class GetSet(ctypes.Structure):
+        _fields_ = [("name", ctypes.c_char_p), ("get", ctypes.c_void_p), ("set", ctypes.c_void_p),
+                    ("doc", ctypes.c_char_p), ("closure", ctypes.c_void_p)]
+
+    class Slot(ctypes.Structure):
+        _fields_ = [("slot", ctypes.c_int), ("pfunc", ctypes.c_void_p)]
+
+    class Spec(ctypes.Structure):
+        _fields_ = [("name", ctypes.c_char_p), ("basicsize", ctypes.c_int), ("itemsize", ctypes.c_int),
+                    ("flags", ctypes.c_uint), ("slots", ctypes.POINTER(Slot))]
+
+    getsets = (GetSet * 13)(*[GetSet(b"f%d" % i, None, None, b"", None) for i in range(12)], GetSet())
+    py_tp_getset = 73
+    slots = (Slot * 2)(Slot(py_tp_getset, ctypes.cast(getsets, ctypes.c_void_p)), Slot(0, None))
+    spec = Spec(b"builtins.Control", object.__basicsize__, 0, 0, slots)
+    make = ctypes.pythonapi.PyType_FromSpec
+    make.restype, make.argtypes = ctypes.py_object, [ctypes.POINTER(Spec)]
+    pointer = ctypes.byref(spec)
+    return lambda: (getsets, slots, make(pointer))[2]
+
+
 # Pure-Python equivalents, run by name like the cases, that show CPython's own
 # failures under the same injection (see CPYTHON_OWN): each makes its call
 # from a lambda, whose frame has no frame object yet.
@@ -338,6 +376,11 @@ CONTROLS = {
     "control: import a pure-Python module": lambda z, native: ((__import__, ("colorsys",), {}), ReturnsModule()),
     "control: a heap type made natively": lambda z, native: ((_testcapi.test_type_from_ephemeral_spec, (), {}),
                                                       Returns(None)),
+    "control: import a single-phase extension natively": lambda z, native: (
+        (_imp_create_dynamic, (importlib.util.find_spec("_testsinglephase"),), {}), ReturnsModule()),
+    "control: set attributes on a class": lambda z, native: ((set_attributes, (), {}), Returns(None)),
+    "control: a heap type with getsets made natively": lambda z, native: ((type_with_getsets(), (), {}),
+                                                                          ReturnsType(type)),
     # The harness's own check: a result returned with an exception set.
     "control: a result with an exception set": lambda z, native: ((_testcapi.return_result_with_error, (), {}),
                                                                   Returns(None)),
@@ -412,8 +455,23 @@ class MemberOf:
 # - The import system's module locks raise RuntimeError "can't allocate
 #   lock" (or "read lock") when a lock cannot be allocated ("import a
 #   pure-Python module" gives the same).
+# - 3.13's type_setattro turns a class dict that cannot grow into
+#   AttributeError "type object ... has no attribute ..." ("set attributes on
+#   a class" gives the same): the import reports the class part it was
+#   setting with that as its cause.
+# - When PyType_FromSpec fails for memory, the half-made type's dict can be
+#   left corrupt, and a later collection or import crashes ("a heap type with
+#   getsets made natively" crashes the same way on 3.11 to 3.13): such a
+#   point is judged on its outcome, and the import is not made again.
 def cpython_own(name, onward, exc):
     """Why an outcome is CPython's own failure rather than the module's, or None."""
+    if name in IMPORTS and type(exc) is RuntimeError and exc.args and \
+            str(exc.args[0]).startswith(MODULE_ERROR_PREFIX + "class "):
+        part = exc.__cause__
+        cause = getattr(part, "__cause__", None)
+        if sys.version_info >= (3, 13) and type(part) is RuntimeError and type(cause) is AttributeError and \
+                str(cause).startswith("type object 'builtins.") and cause.__cause__ is None:
+            return "3.13's type_setattro reported a dict that could not grow as a missing attribute"
     if name in IMPORTS and not onward and type(exc) is RuntimeError and exc.args and \
             str(exc.args[0]).startswith(MODULE_ERROR_PREFIX + "class "):
         cause = exc.__cause__
@@ -424,6 +482,12 @@ def cpython_own(name, onward, exc):
             exc.args in (("can't allocate lock",), ("can't allocate read lock",)):
         return "the import system could not allocate a module lock"
     return None
+
+
+def type_creation_failed(exc):
+    """Whether the import failed in PyType_FromSpec itself, for memory."""
+    return type(exc) is RuntimeError and bool(exc.args) and \
+        str(exc.args[0]).startswith(MODULE_ERROR_PREFIX + "class ") and type(exc.__cause__) is MemoryError
 
 
 def injected(function, args, kwargs, n, onward):
@@ -494,6 +558,9 @@ def run_point(name, warm, native, n, onward):
         else:
             report["bad"] = wrong
             return report
+    if name in IMPORTS and type_creation_failed(exc):
+        report["excluded"] = "PyType_FromSpec failed for memory: CPython may have left a corrupt dict behind"
+        return report
     del result, exc
     # Whatever happened, the module must answer the same call as before.
     try:
