@@ -5,6 +5,7 @@
 #include "types/docs.hpp"
 #include "types/enum_values.hpp"
 
+#include <cstring>
 #include <iterator>
 #include <string_view>
 
@@ -111,9 +112,9 @@ PyObject* enum_repr(PyObject* self) noexcept {
         const std::string_view member = member_names<typename C::E>()[value_of(self)];
         const std::size_t length = C::name.size() + 1 + member.size();
         const ascii_text out = new_ascii(static_cast<Py_ssize_t>(length));
-        C::name.copy(out.data, C::name.size());
+        std::memcpy(out.data, C::name.data(), C::name.size());
         out.data[C::name.size()] = '.';
-        member.copy(out.data + C::name.size() + 1, member.size());
+        std::memcpy(out.data + C::name.size() + 1, member.data(), member.size());
         return out.str;
     });
 }
