@@ -195,3 +195,20 @@ def test_datetime_api_import_failure_is_a_fault_and_retried(run_python, call):
     assert "could not import module" in first
     assert second == "1970-01-01 00:00:00+00:00"
     assert "hit an internal fault at src/datetime_exchange/exchange.cpp:" in ran.stderr
+
+
+def test_a_malformed_text_needs_no_datetime_table(run_python):
+    # A text of a common layout's length that does not read fails as it
+    # would with the table: the table is imported only for a result.
+    ran = run_python("""
+        import sys, zenti
+        sys.modules["datetime"] = None
+        for text in ("2024-03-05T14:30:00Q", "2024-02-30T14:30:00.123456+08:00"):
+            try:
+                zenti.str_to_date(text)
+            except BaseException as e:
+                print(type(e).__name__, e.args[0])
+    """)
+    assert ran.returncode == 0, ran.stderr
+    assert ran.stdout.splitlines() == ["RuntimeError input contains invalid characters",
+                                       "RuntimeError input is out of range"]

@@ -44,16 +44,19 @@ struct utf8_text {
 
 // A compact ASCII str of `n` bytes at `p`, one of the common layouts'
 // lengths: a small function of its own per length, so that its fields keep
-// their registers. The table is taken first, so that only it outlives the
-// call that may import it.
+// their registers. Before the datetime table's first import the text takes
+// the full reading, which imports it only for a text that reads, as every
+// other path does; so only the table outlives a call here.
 template <std::size_t n>
 struct read_text_of_length {
     static PyObject* read(const char* p) noexcept {
         return entry([p]() __attribute__((always_inline)) {
-            const detail::datetime_maker& api = datetime_api();
+            const detail::datetime_maker* api = detail::datetime_table.load(std::memory_order_acquire);
+            if (api == nullptr) [[unlikely]]
+                return read_other_text({p, static_cast<Py_ssize_t>(n)});
             UtcFields v;
             if (rfc3339::read_common<n>(p, v)) [[likely]]
-                return new_utc_datetime(api, v);
+                return new_utc_datetime(*api, v);
             return read_other_text({p, static_cast<Py_ssize_t>(n)});
         });
     }
