@@ -58,10 +58,10 @@ struct UtcFields {
         return {v.date.year,
                 v.date.month,
                 v.date.day,
-                static_cast<uint8_t>(v.secs / 3600),
-                static_cast<uint8_t>(v.secs / 60 % 60),
-                static_cast<uint8_t>(v.secs % 60 + leap),
-                static_cast<uint16_t>(fraction % 1000),
+                v.secs / 3600,
+                v.secs / 60 % 60,
+                v.secs % 60 + leap,
+                fraction % 1000,
                 fraction / 1000};
     }
 

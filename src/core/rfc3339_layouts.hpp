@@ -240,7 +240,7 @@ constexpr void previous_day(UtcFields& f) noexcept {
         --f.month;
     else
         f.month = 12, --f.year;
-    f.day = static_cast<uint8_t>(cal::days_in_month(f.year, f.month));
+    f.day = cal::days_in_month(f.year, f.month);
 }
 
 // A text of `n` bytes of its layout with its fields in range and no leap
@@ -292,9 +292,7 @@ template <bool zulu, std::size_t n, bool west>
     uint32_t hour = lane(c, 0), minute = lane(c, 3);
     bool other_day = false;
     if constexpr (!zulu) other_day = to_utc<west>(hour, minute, offset_hours, offset_minutes);
-    out = {static_cast<int32_t>(year), static_cast<uint8_t>(month), static_cast<uint8_t>(day),
-           static_cast<uint8_t>(hour), static_cast<uint8_t>(minute), static_cast<uint8_t>(lane(c, 6)),
-           0, micro};
+    out = {static_cast<int32_t>(year), month, day, hour, minute, lane(c, 6), 0, micro};
     if (other_day) [[unlikely]]
         out = carried(out, west ? 1 : -1);
     return true;

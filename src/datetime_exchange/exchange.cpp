@@ -80,11 +80,11 @@ UtcFields py_to_utc_checked(PyObject* obj, const char* param) {
     if (hour > 23 || minute > 59 || second > 59 || micro >= (leap ? 2000000 : 1000000)) [[unlikely]]
         refuse(PyExc_ValueError, "invalid or out-of-range time", param);
     return {year,
-            static_cast<uint8_t>(month),
-            static_cast<uint8_t>(day),
-            static_cast<uint8_t>(hour),
-            static_cast<uint8_t>(minute),
-            static_cast<uint8_t>(second + leap),
+            static_cast<uint32_t>(month),
+            static_cast<uint32_t>(day),
+            static_cast<uint32_t>(hour),
+            static_cast<uint32_t>(minute),
+            static_cast<uint32_t>(second + leap),
             0,
             static_cast<uint32_t>(leap ? micro - 1000000 : micro)};
 }

@@ -61,14 +61,7 @@ inline const detail::datetime_maker& datetime_api() {
     if (month - 1 >= 12 || year - 1 >= 9999 || micro >= 1000000 ||
         ((day - 1 >= cal::days_in_month(year, month)) | (((w | (w + add)) & top) != 0))) [[unlikely]]
         return false;
-    out = {static_cast<int32_t>(year),
-           static_cast<uint8_t>(month),
-           static_cast<uint8_t>(day),
-           static_cast<uint8_t>(lanes::lane(w, 2)),
-           static_cast<uint8_t>(lanes::lane(w, 3)),
-           static_cast<uint8_t>(lanes::lane(w, 4)),
-           0,
-           micro};
+    out = {static_cast<int32_t>(year), month, day, lanes::lane(w, 2), lanes::lane(w, 3), lanes::lane(w, 4), 0, micro};
     return true;
 }
 

@@ -35,8 +35,7 @@ UtcFields utc_now() {
     const auto secs = static_cast<uint64_t>(ts.tv_sec);  // not negative, checked above
     const auto s = static_cast<uint32_t>(secs % seconds_per_day);
     const cal::civil date = cal::civil_from_days(static_cast<int64_t>(secs / seconds_per_day));
-    return {date.year, date.month, date.day, static_cast<uint8_t>(s / 3600), static_cast<uint8_t>(s / 60 % 60),
-            static_cast<uint8_t>(s % 60), 0, static_cast<uint32_t>(ts.tv_nsec) / 1000};
+    return {date.year, date.month, date.day, s / 3600, s / 60 % 60, s % 60, 0, static_cast<uint32_t>(ts.tv_nsec) / 1000};
 }
 
 const signature<1> ms_to_date_sig{{"ts"}, "ms_to_date()"};
