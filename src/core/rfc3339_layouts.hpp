@@ -218,31 +218,6 @@ constexpr bool to_utc(uint32_t& hour, uint32_t& minute, uint32_t offset_hours, u
     return other_day;
 }
 
-// The day after and the day before a valid date, without a day count.
-constexpr void next_day(UtcFields& f) noexcept {
-    if (f.day < cal::days_in_month(f.year, f.month)) {
-        ++f.day;
-        return;
-    }
-    f.day = 1;
-    if (f.month < 12)
-        ++f.month;
-    else
-        f.month = 1, ++f.year;
-}
-
-constexpr void previous_day(UtcFields& f) noexcept {
-    if (f.day > 1) {
-        --f.day;
-        return;
-    }
-    if (f.month > 1)
-        --f.month;
-    else
-        f.month = 12, --f.year;
-    f.day = cal::days_in_month(f.year, f.month);
-}
-
 // A text of `n` bytes of its layout with its fields in range and no leap
 // second: true, with `out` its instant in UTC to whole microseconds; false
 // for any other text of that length. Expanded for each layout and sign, so

@@ -157,6 +157,35 @@ read_error read(const char* p, const char* end, UtcFields& out) noexcept {
     return read_error::none;
 }
 
+namespace {
+
+// The day after and the day before a valid date, without a day count.
+constexpr void next_day(UtcFields& f) noexcept {
+    if (f.day < cal::days_in_month(f.year, f.month)) {
+        ++f.day;
+        return;
+    }
+    f.day = 1;
+    if (f.month < 12)
+        ++f.month;
+    else
+        f.month = 1, ++f.year;
+}
+
+constexpr void previous_day(UtcFields& f) noexcept {
+    if (f.day > 1) {
+        --f.day;
+        return;
+    }
+    if (f.month > 1)
+        --f.month;
+    else
+        f.month = 12, --f.year;
+    f.day = cal::days_in_month(f.year, f.month);
+}
+
+}  // namespace
+
 UtcFields detail::carried(UtcFields v, int carry) noexcept {
     if (carry > 0)
         next_day(v);

@@ -8,7 +8,7 @@
 #include "core/utf8.hpp"
 
 #include <cstring>
-#include <string>
+#include <string_view>
 
 namespace zenti::records {
 namespace {
@@ -22,10 +22,13 @@ bool is_record_class(PyObject* cls, const char* name, Py_ssize_t basicsize) noex
     if (cls == nullptr || !PyType_Check(cls)) return false;
     auto* type = reinterpret_cast<PyTypeObject*>(cls);
     const unsigned long flags = PyType_GetFlags(type);
-    const std::string expected = std::string("builtins.") + name;
+    // "builtins." and the name, compared in place: nothing here may allocate.
+    constexpr std::string_view module = "builtins.";
+    const std::string_view full = type->tp_name;
     return (flags & Py_TPFLAGS_HEAPTYPE) != 0 && (flags & (Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC)) == 0 &&
            type->tp_base == &PyBaseObject_Type && type->tp_basicsize == basicsize && type->tp_itemsize == 0 &&
-           type->tp_dictoffset == 0 && type->tp_weaklistoffset == 0 && std::strcmp(type->tp_name, expected.c_str()) == 0;
+           type->tp_dictoffset == 0 && type->tp_weaklistoffset == 0 && full.starts_with(module) &&
+           full.substr(module.size()) == name;
 }
 
 // Collects the first failure; the record is made only if there is none.
