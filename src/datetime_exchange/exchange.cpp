@@ -41,6 +41,7 @@ constexpr const char* leap_warning = "ignored leap-second, `datetime` does not s
 
 namespace detail {
 
+#if ZENTI_READS_LAYOUTS
 // The mirrored layout of cpython.hpp against the header's own.
 using cpython::datetime_layout;
 static_assert(offsetof(datetime_layout, hastzinfo) == offsetof(PyDateTime_DateTime, hastzinfo));
@@ -48,12 +49,12 @@ static_assert(offsetof(datetime_layout, data) == offsetof(PyDateTime_DateTime, d
 static_assert(sizeof(datetime_layout::data) == sizeof(PyDateTime_DateTime::data));
 static_assert(offsetof(datetime_layout, fold) == offsetof(PyDateTime_DateTime, fold));
 static_assert(offsetof(datetime_layout, tzinfo) == offsetof(PyDateTime_DateTime, tzinfo));
+#endif
 
 UtcFields py_to_utc_checked(PyObject* obj, const char* param) {
     const datetime_maker& table = datetime_api();
     if (!PyObject_TypeCheck(obj, table.type)) [[unlikely]]
         refuse_type(obj, param);
-    const auto* dt = reinterpret_cast<PyDateTime_DateTime*>(obj);
     // Stored fields only: a subclass's properties are bypassed.
     const int year = PyDateTime_GET_YEAR(obj);
     const int month = PyDateTime_GET_MONTH(obj);
@@ -62,7 +63,7 @@ UtcFields py_to_utc_checked(PyObject* obj, const char* param) {
     const int minute = PyDateTime_DATE_GET_MINUTE(obj);
     const int second = PyDateTime_DATE_GET_SECOND(obj);
     const int micro = PyDateTime_DATE_GET_MICROSECOND(obj);
-    PyObject* tzinfo = dt->hastzinfo ? dt->tzinfo : Py_None;
+    PyObject* tzinfo = PyDateTime_DATE_GET_TZINFO(obj);
     if (tzinfo == Py_None) [[unlikely]]
         refuse(PyExc_TypeError, "expected a datetime with non-None tzinfo", param);
     // The UTC singleton's equality with itself is fixed: skip asking it.

@@ -42,6 +42,7 @@ inline const detail::datetime_maker& datetime_api() {
 // on a hot path writes the two as a plain `if`, so that the common case's
 // fields stay in registers and their known ranges stay known.
 [[gnu::always_inline]] inline bool read_utc_datetime(PyObject* obj, const detail::datetime_maker& api, UtcFields& out) noexcept {
+    if constexpr (!cpython::reads_layouts) return false;
     if (!Py_IS_TYPE(obj, api.type)) [[unlikely]]
         return false;
     const cpython::datetime_layout& dt = cpython::datetime_fields(obj);
