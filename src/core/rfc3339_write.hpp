@@ -30,7 +30,8 @@ constexpr uint32_t in_memory_order(const char (&c)[4]) noexcept {
 // has no meaning, and no text is written for one: see write).
 inline constexpr auto two_digits = [] {
     std::array<uint32_t, 256> t{};
-    for (int i = 0; i < 256; ++i) t[i] = in_memory_order({static_cast<char>('0' + i / 10 % 10), static_cast<char>('0' + i % 10), 0, 0});
+    for (int i = 0; i < 256; ++i)
+        t[i] = in_memory_order({static_cast<char>('0' + i / 10 % 10), static_cast<char>('0' + i % 10), 0, 0});
     return t;
 }();
 
