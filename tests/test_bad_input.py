@@ -70,7 +70,7 @@ def test_datetime_parameter(name, param, arg):
     (Text("1"), TypeError, "argument 'ts': 'Text' object cannot be interpreted as an integer"),
     (RaisingIndex(), ArithmeticError, "index"),
     (WrongIndex(), TypeError, "argument 'ts': __index__ returned non-int (type float)"),
-    (2**100, OverflowError, "Python int too large to convert to C long"),
+    (2**100, OverflowError, "int too big to convert"),
 ])
 def test_integer_parameter(arg, error, message):
     with pytest.raises(error) as e:
@@ -97,7 +97,9 @@ def test_integer_subclasses_and_index_objects_are_integers():
     (1.5, RaisingIndex(), ArithmeticError, "index"),
     (1.5, -1, OverflowError, "out of range integral type conversion attempted"),
     (1.5, 4294967296, OverflowError, "out of range integral type conversion attempted"),
-    (1.5, 2**64, OverflowError, "Python int too large to convert to C long"),
+    # Beyond a 32-bit C long (Windows's) too: the range's own error everywhere.
+    (1.5, 2**40, OverflowError, "out of range integral type conversion attempted"),
+    (1.5, 2**64, OverflowError, "int too big to convert"),
 ])
 def test_safe_float_validation(value, decimals, error, message):
     with pytest.raises(error) as e:

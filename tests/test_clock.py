@@ -22,6 +22,9 @@ EPOCH = dt.datetime(1970, 1, 1, tzinfo=UTC)
     (253402300799999, dt.datetime(9999, 12, 31, 23, 59, 59, 999000, tzinfo=UTC)),
     (-62135596800000, dt.datetime(1, 1, 1, tzinfo=UTC)),
     (True, dt.datetime(1970, 1, 1, 0, 0, 0, 1000, tzinfo=UTC)),
+    # Stamps a 32-bit C long (Windows's) cannot hold: read as 64 bits everywhere.
+    (2**40, dt.datetime(2004, 11, 3, 19, 53, 47, 776000, tzinfo=UTC)),
+    (-2**40, dt.datetime(1935, 2, 28, 4, 6, 12, 224000, tzinfo=UTC)),
 ])
 def test_ms_to_date(ts, expected):
     got = zenti.ms_to_date(ts)
@@ -45,8 +48,8 @@ def test_outside_the_calendar(ts):
 
 
 @pytest.mark.parametrize("ts, error, message", [
-    (2**63, OverflowError, "Python int too large to convert to C long"),
-    (-2**63 - 1, OverflowError, "Python int too large to convert to C long"),
+    (2**63, OverflowError, "int too big to convert"),
+    (-2**63 - 1, OverflowError, "int too big to convert"),
     (1.5, TypeError, "argument 'ts': 'float' object cannot be interpreted as an integer"),
     ("1", TypeError, "argument 'ts': 'str' object cannot be interpreted as an integer"),
     (None, TypeError, "argument 'ts': 'NoneType' object cannot be interpreted as an integer"),

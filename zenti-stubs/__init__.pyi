@@ -387,7 +387,7 @@ def safe_float(value: SupportsFloat | SupportsIndex, decimals: SupportsIndex) ->
         TypeError: "argument 'value': must be real number, not str" (the type's name varies);
             "argument 'decimals': 'float' object cannot be interpreted as an integer".
         OverflowError: "out of range integral type conversion attempted" for decimals outside 0
-            to 4294967295 ("Python int too large to convert to C long" beyond 64 bits); "int too
+            to 4294967295 ("int too big to convert" beyond 64 bits); "int too
             large to convert to float" for a value too large for a float.
     """
 
@@ -461,7 +461,7 @@ def ms_to_date(ts: SupportsIndex) -> datetime.datetime:
     Raises:
         TypeError: "argument 'ts': 'float' object cannot be interpreted as an integer" (the
             type's name varies).
-        OverflowError: "Python int too large to convert to C long" outside 64 bits.
+        OverflowError: "int too big to convert" outside 64 bits.
         RuntimeError: "时间戳转换失败" (that very text) outside years -262143 to 262142.
         ValueError: "year 10000 is out of range" (or the year it is) outside years 1 to 9999.
     """

@@ -1,12 +1,14 @@
 #include "call/args.hpp"
 
+#include "core/portable.hpp"
+
 #include <cstring>
 #include <string>
 
 namespace zenti {
 namespace {
 
-[[noreturn, gnu::cold]] void raise_type_error(const std::string& text) { throw make_error(PyExc_TypeError, text); }
+[[noreturn]] ZENTI_COLD void raise_type_error(const std::string& text) { throw make_error(PyExc_TypeError, text); }
 
 PyObject* interned_name(const arg_spec& spec, Py_ssize_t i) {
     if (spec.interned[i] == nullptr)
@@ -32,7 +34,7 @@ Py_ssize_t match_keyword(const arg_spec& spec, PyObject* key) {
     return -1;
 }
 
-[[noreturn, gnu::cold]] void unexpected_keyword(const arg_spec& spec, PyObject* key) {
+[[noreturn]] ZENTI_COLD void unexpected_keyword(const arg_spec& spec, PyObject* key) {
     ref text = check(PyObject_Str(key));
     ref message = ref::steal(new_value(
         PyUnicode_FromFormat("%s got an unexpected keyword argument '%U'", spec.full_name, text.ptr())));

@@ -456,7 +456,7 @@ def ms_outcome(arg):
     except BaseException as e:
         return labelled(e, "ts")
     if not I64_MIN <= ts <= I64_MAX:
-        return OverflowError("Python int too large to convert to C long")
+        return OverflowError("int too big to convert")
     days, ms = divmod(ts, 86_400_000)
     if not MIN_DAYS <= days <= MAX_DAYS:
         return RuntimeError("时间戳转换失败")
