@@ -3,16 +3,20 @@
 import datetime as dt
 import os
 import re
+import sys
 
 import pytest
 
 import zenti
+from conftest import ELF
 
 UTC = dt.timezone.utc
 # Set by .ci/clang for a build with ZENTI_TRACE_DLADDR_ONLY, whose traces name
 # frames by dladdr alone: the module's own, hidden, functions go unnamed and
-# are placed by their offset in the module.
-DLADDR_ONLY = os.environ.get("ZENTI_TEST_TRACE_DLADDR_ONLY") == "1"
+# are placed by their offset in the module. So do all traces where there is
+# no ELF symbol table to read (macOS); Windows's name no frame at all.
+DLADDR_ONLY = os.environ.get("ZENTI_TEST_TRACE_DLADDR_ONLY") == "1" or not ELF
+OTHERS_NAMED = sys.platform != "win32"
 UNNAMED_OWN_FRAME = re.compile(r"^ +\d+: <unknown>\n +at zenti\.[^\s+]+\+0x[0-9a-f]+$", re.M)
 
 
@@ -172,7 +176,8 @@ def test_internal_fault_report_with_trace(run_python, value, full):
         frames = report.partition("stack trace:\n")[2]
         assert "safe_float" not in frames and UNNAMED_OWN_FRAME.search(frames), report
     assert ("frames outside zenti were left out" in report) is not full
-    assert ("_PyEval_EvalFrameDefault" in report) is full
+    if OTHERS_NAMED:
+        assert ("_PyEval_EvalFrameDefault" in report) is full
     assert "ZENTI_TRACE=1 to see" not in ran.stderr
 
 
