@@ -18,15 +18,16 @@ constexpr int64_t max_clock_seconds = (cal::max_days + 1) * int64_t{seconds_per_
 // against the range of UtcDateTime.
 timespec read_clock() {
     timespec ts;
-#if defined(CLOCK_REALTIME)
+#if defined(_WIN32)
+    // Windows has no POSIX clocks of its own (MinGW's come from a threads
+    // library): C11's UTC clock, which sets no errno.
+    if (timespec_get(&ts, TIME_UTC) != TIME_UTC) [[unlikely]]
+        fault("failed to read the system clock (timespec_get)");
+#else
     if (clock_gettime(CLOCK_REALTIME, &ts) != 0) [[unlikely]] {
         const int err = errno;
         fault(std::string("failed to read the system clock (CLOCK_REALTIME): ") + std::strerror(err));
     }
-#else
-    // No POSIX clocks (Windows): C11's UTC clock, which sets no errno.
-    if (timespec_get(&ts, TIME_UTC) != TIME_UTC) [[unlikely]]
-        fault("failed to read the system clock (timespec_get)");
 #endif
     // One unsigned comparison for both limits.
     if (static_cast<uint64_t>(ts.tv_sec) > uint64_t{max_clock_seconds}) [[unlikely]]
