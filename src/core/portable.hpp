@@ -47,6 +47,35 @@
 
 namespace zenti::portable {
 
+// The byte swaps and checked arithmetic in plain C++: MSVC's forms, and kept
+// compiled everywhere so that the core's tests check them against the
+// builtins.
+namespace plain {
+
+constexpr uint32_t byteswap32(uint32_t v) noexcept {
+    return (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24);
+}
+
+constexpr uint64_t byteswap64(uint64_t v) noexcept {
+    return uint64_t{byteswap32(static_cast<uint32_t>(v))} << 32 | byteswap32(static_cast<uint32_t>(v >> 32));
+}
+
+constexpr bool mul_overflow(int64_t a, int64_t b, int64_t* out) noexcept {
+    constexpr int64_t hi = std::numeric_limits<int64_t>::max(), lo = std::numeric_limits<int64_t>::min();
+    if (a > 0 ? (b > 0 ? a > hi / b : b < lo / a) : (b > 0 ? a < lo / b : a != 0 && b < hi / a)) return true;
+    *out = a * b;
+    return false;
+}
+
+constexpr bool add_overflow(int64_t a, int64_t b, int64_t* out) noexcept {
+    constexpr int64_t hi = std::numeric_limits<int64_t>::max(), lo = std::numeric_limits<int64_t>::min();
+    if (b > 0 ? a > hi - b : a < lo - b) return true;
+    *out = a + b;
+    return false;
+}
+
+}  // namespace plain
+
 inline uint32_t byteswap32(uint32_t v) noexcept {
 #if ZENTI_MSVC
     return _byteswap_ulong(v);
@@ -67,10 +96,7 @@ inline uint64_t byteswap64(uint64_t v) noexcept {
 // is then unspecified).
 inline bool mul_overflow(int64_t a, int64_t b, int64_t* out) noexcept {
 #if ZENTI_MSVC
-    constexpr int64_t hi = std::numeric_limits<int64_t>::max(), lo = std::numeric_limits<int64_t>::min();
-    if (a > 0 ? (b > 0 ? a > hi / b : b < lo / a) : (b > 0 ? a < lo / b : a != 0 && b < hi / a)) return true;
-    *out = a * b;
-    return false;
+    return plain::mul_overflow(a, b, out);
 #else
     return __builtin_mul_overflow(a, b, out);
 #endif
@@ -78,10 +104,7 @@ inline bool mul_overflow(int64_t a, int64_t b, int64_t* out) noexcept {
 
 inline bool add_overflow(int64_t a, int64_t b, int64_t* out) noexcept {
 #if ZENTI_MSVC
-    constexpr int64_t hi = std::numeric_limits<int64_t>::max(), lo = std::numeric_limits<int64_t>::min();
-    if (b > 0 ? a > hi - b : a < lo - b) return true;
-    *out = a + b;
-    return false;
+    return plain::add_overflow(a, b, out);
 #else
     return __builtin_add_overflow(a, b, out);
 #endif
