@@ -8,6 +8,7 @@ import sys
 import pytest
 
 import zenti
+from conftest import ELF
 
 ALL = ["RunMode", "TradeKind", "TradeType", "TradeSide", "OrderStatus", "CandleInterval", "EventType",
        "Pair", "Candle", "Order", "Position", "safe_float", "truncate_to_day", "str_to_date",
@@ -142,6 +143,7 @@ def test_sub_interpreter_import_is_refused(run_python, config, refusal):
     assert ran.stdout == f"{refusal}\n2024-03-05 14:30:00+00:00\n"
 
 
+@pytest.mark.skipif(not ELF, reason="reads the module's ELF dynamic symbol table with nm and readelf")
 def test_only_the_entry_point_is_exported():
     done = subprocess.run(["nm", "-D", "--defined-only", zenti.__file__], capture_output=True, text=True,
                           check=True)

@@ -6,12 +6,13 @@
 #pragma once
 
 #include "call/errors.hpp"
+#include "core/portable.hpp"
 
 namespace zenti {
 
 namespace detail {
 // Entry points active on this thread (faults and traces read it).
-[[gnu::tls_model("initial-exec")]] inline thread_local int active_entries = 0;
+ZENTI_TLS_INITIAL_EXEC inline thread_local int active_entries = 0;
 
 struct entry_scope {
     entry_scope() noexcept { ++active_entries; }
@@ -21,7 +22,7 @@ struct entry_scope {
 };
 
 // Sets the current exception from the exception being handled.
-[[gnu::cold]] void set_current_exception() noexcept;
+ZENTI_COLD void set_current_exception() noexcept;
 }  // namespace detail
 
 template <class Body>

@@ -3,6 +3,7 @@
 
 #include "call/backtrace.hpp"
 #include "call/fault.hpp"
+#include "core/portable.hpp"
 
 #include <cstdio>
 
@@ -72,7 +73,7 @@ void python_error::restore() noexcept {
     PyErr_Restore(type_.release(), value_.release(), traceback_.release());
 }
 
-__attribute__((noinline)) module_error::module_error(const char* message) : text_(message) {
+ZENTI_NOINLINE module_error::module_error(const char* message) : text_(message) {
     if (!settings().capture_errors) return;
     // Leave out this constructor and throw_module_error.
     trace::frames frames = trace::capture(2);
@@ -83,7 +84,7 @@ __attribute__((noinline)) module_error::module_error(const char* message) : text
 
 void module_error::raise() const { make_error(PyExc_RuntimeError, text_).restore(); }
 
-__attribute__((noinline)) void throw_module_error(const char* message) { throw module_error(message); }
+ZENTI_NOINLINE void throw_module_error(const char* message) { throw module_error(message); }
 
 void throw_python_error() { throw take_pending(); }
 

@@ -4,6 +4,7 @@
 #include "call/backtrace.hpp"
 #include "call/entry.hpp"
 #include "call/errors.hpp"
+#include "core/portable.hpp"
 
 #include <atomic>
 #include <cstdio>
@@ -60,7 +61,7 @@ PyObject* internal_fault_class() noexcept {
 
 bool is_internal_fault_type(PyObject* type) noexcept { return type != nullptr && type == fault_class; }
 
-__attribute__((noinline)) void fault(std::string message, std::source_location where) {
+ZENTI_NOINLINE void fault(std::string message, std::source_location where) {
     const fault_trace mode = settings().faults;
     trace::frames frames;
     if (mode != fault_trace::hint) frames = trace::capture(1);  // not this function itself

@@ -4,6 +4,7 @@
 #include "datetime_exchange/exchange.hpp"
 
 #include "call/errors.hpp"
+#include "core/portable.hpp"
 
 #include <datetime.h>
 
@@ -15,18 +16,18 @@ namespace {
 
 detail::datetime_maker maker;  // filled once, then published through detail::datetime_table
 
-[[noreturn, gnu::cold]] void refuse(PyObject* type, const char* message, const char* param) {
+[[noreturn]] ZENTI_COLD void refuse(PyObject* type, const char* message, const char* param) {
     PyErr_SetString(type, message);
     throw_labelled(param);
 }
 
-[[noreturn, gnu::cold]] void refuse_type(PyObject* obj, const char* param) {
+[[noreturn]] ZENTI_COLD void refuse_type(PyObject* obj, const char* param) {
     set_conversion_error(obj, "PyDateTime");
     throw_labelled(param);
 }
 
 // tzinfo == datetime.timezone.utc, as Python would evaluate it.
-[[gnu::noinline]] bool equals_utc(PyObject* tzinfo, PyObject* utc, const char* param) {
+ZENTI_NOINLINE bool equals_utc(PyObject* tzinfo, PyObject* utc, const char* param) {
     ref keep = ref::borrow(tzinfo);
     ref result = ref::steal(PyObject_RichCompare(tzinfo, utc, Py_EQ));
     if (!result) throw_labelled(param);

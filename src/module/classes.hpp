@@ -2,6 +2,7 @@
 #pragma once
 
 #include "call/entry.hpp"
+#include "core/portable.hpp"
 
 #include <atomic>
 
@@ -37,7 +38,7 @@ struct class_cell {
     std::atomic<bool> filled{false};
 };
 extern class_cell class_cells[class_count];
-[[gnu::cold]] PyTypeObject* class_object_slow(class_id id);
+ZENTI_COLD PyTypeObject* class_object_slow(class_id id);
 }  // namespace detail
 
 // Reporting form: the class, made at first need; throws the RuntimeError
