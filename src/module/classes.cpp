@@ -88,6 +88,13 @@ PyTypeObject* create_type(const class_description& d) {
     else
         type = PyType_FromSpec(&spec);
     if (type == nullptr) fail_class(d, take_pending());
+#if defined(Py_GIL_DISABLED) && PY_VERSION_HEX >= 0x030E0000
+    // Every thread that reads the class from the module takes a reference
+    // to it: without the GIL they contend on its count, which a deferred
+    // count spares where the interpreter offers one publicly (3.14 on; on
+    // 3.13 only a class made by a class statement gets one).
+    PyUnstable_Object_EnableDeferredRefcount(type);
+#endif
     return reinterpret_cast<PyTypeObject*>(type);
 }
 
@@ -127,16 +134,21 @@ void fill_attributes(class_id id, const class_description& d, PyTypeObject* type
 PyTypeObject* lookup_class(class_id id) {
     detail::class_cell& cell = detail::class_cells[static_cast<int>(id)];
     const class_description& d = describe(id);
-    if (cell.type == nullptr) {
+    PyTypeObject* type = cell.type.load(std::memory_order_acquire);
+    if (type == nullptr) {
         PyTypeObject* made = create_type(d);
-        // Keep the first class stored should another thread have won.
-        if (cell.type == nullptr)
-            cell.type = made;
-        else
+        // Should another thread have made the class meanwhile, the first
+        // published is kept and this one dropped.
+        PyTypeObject* first = nullptr;
+        if (cell.type.compare_exchange_strong(first, made, std::memory_order_acq_rel, std::memory_order_acquire)) {
+            type = made;
+        } else {
             ref drop = ref::steal(reinterpret_cast<PyObject*>(made));
+            type = first;
+        }
     }
-    if (!cell.filled.load(std::memory_order_acquire)) fill_attributes(id, d, cell.type);
-    return cell.type;
+    if (!cell.filled.load(std::memory_order_acquire)) fill_attributes(id, d, type);
+    return type;
 }
 
 namespace detail {

@@ -2,6 +2,7 @@
 
 #include "call/cpython.hpp"
 #include "call/entry.hpp"
+#include "call/publish.hpp"
 #include "core/portable.hpp"
 #include "types/docs.hpp"
 #include "types/enum_values.hpp"
@@ -19,21 +20,22 @@ template <class_id Id>
 PyObject* enum_repr(PyObject* self) noexcept;
 
 // The member values are the interpreter's shared small ints: taken once,
-// then handed out with a new reference each time.
-PyObject* member_ints[most_members] = {};
+// published for every thread, then handed out with a new reference each time.
+std::atomic<PyObject*> member_ints[most_members] = {};
 
 // The first int of a value, taken and kept. Out of line, so that handing
 // out a kept one saves no registers.
 [[gnu::cold, gnu::noinline]] PyObject* first_member_int(uint8_t value) noexcept {
     return entry([&] {
-        PyObject*& cached = member_ints[value];
-        if (cached == nullptr) cached = new_value(PyLong_FromLong(value));
+        std::atomic<PyObject*>& cell = member_ints[value];
+        PyObject* cached = cell.load(std::memory_order_acquire);
+        if (cached == nullptr) cached = publish(cell, new_value(PyLong_FromLong(value)));
         return Py_NewRef(cached);
     });
 }
 
 PyObject* enum_int(PyObject* self) noexcept {
-    PyObject* const cached = member_ints[value_of(self)];
+    PyObject* const cached = member_ints[value_of(self)].load(std::memory_order_acquire);
     if (cached == nullptr) [[unlikely]]
         return first_member_int(value_of(self));
     return entry_cannot_fail([&] { return Py_NewRef(cached); });
