@@ -16,7 +16,8 @@ namespace {
 detail::datetime_maker maker;  // filled once, then published through detail::datetime_table
 
 [[noreturn, gnu::cold]] void refuse(PyObject* type, const char* message, const char* param) {
-    PyErr_SetString(type, message);
+    // A text that cannot be made is a fault, not a bare MemoryError.
+    PyErr_SetObject(type, text_value(message).ptr());
     throw_labelled(param);
 }
 
