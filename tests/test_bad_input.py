@@ -98,6 +98,9 @@ def test_integer_subclasses_and_index_objects_are_integers():
     (1.5, -1, OverflowError, "out of range integral type conversion attempted"),
     (1.5, 4294967296, OverflowError, "out of range integral type conversion attempted"),
     (1.5, 2**64, OverflowError, "Python int too large to convert to C long"),
+    (1.5, 2**63, OverflowError, "Python int too large to convert to C long"),
+    (1.5, -2**63 - 1, OverflowError, "Python int too large to convert to C long"),
+    (1.5, -2**63, OverflowError, "out of range integral type conversion attempted"),
 ])
 def test_safe_float_validation(value, decimals, error, message):
     with pytest.raises(error) as e:

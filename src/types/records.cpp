@@ -170,8 +170,7 @@ void publish_record_classes(PyObject* module) {
     published = {lookup_class(class_id::Pair), lookup_class(class_id::Candle), lookup_class(class_id::Order),
                  lookup_class(class_id::Position)};
     ref capsule = check(PyCapsule_New(&published, record_classes_capsule, nullptr));
-    // The attribute is the capsule's name without the module's.
-    check_status(PyObject_SetAttrString(module, record_classes_capsule + sizeof "zenti." - 1, capsule.ptr()));
+    check_status(PyObject_SetAttrString(module, record_classes_attribute, capsule.ptr()));
 }
 
 const class_description& describe(class_id id) noexcept {
