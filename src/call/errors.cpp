@@ -44,7 +44,6 @@ python_error take_pending() {
         // otherwise run once for the print and once for the message at every
         // level. The exception is the module's to consume, so it takes the text
         // as its arguments.
-        ref keep = ref::borrow(value);
         ref text = ref::steal(PyObject_Str(value));
         if (!text) {
             PyErr_Clear();
