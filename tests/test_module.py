@@ -8,7 +8,7 @@ import sys
 import pytest
 
 import zenti
-from conftest import ELF
+from conftest import ELF, FREE_THREADED
 
 ALL = ["RunMode", "TradeKind", "TradeType", "TradeSide", "OrderStatus", "CandleInterval", "EventType",
        "Pair", "Candle", "Order", "Position", "safe_float", "truncate_to_day", "str_to_date",
@@ -99,9 +99,8 @@ ZENTI_REFUSAL = ("ImportError: zenti does not support sub-interpreters yet: it c
 
 # The sub-interpreter module is private and changed in 3.13: it takes a named config and returns a
 # summary of what the script raised; before, it took an isolated flag and raised RunFailedError.
-IMPORT_IN_SUB_INTERPRETER = """
+SUB_INTERPRETER_RUNNER = """
     import re
-    import zenti
     try:
         import _interpreters
     except ImportError:
@@ -124,7 +123,11 @@ IMPORT_IN_SUB_INTERPRETER = """
             finally:
                 _interpreters.destroy(interp)
             return "imported" if failed is None else f"{failed.type.__name__}: {failed.msg}"
+"""
 
+IMPORT_IN_SUB_INTERPRETER = """
+    import zenti
+""" + SUB_INTERPRETER_RUNNER + """
     print(run(CONFIG, "import sys; sys.path.insert(0, %r); import zenti_testing" % NATIVE))
     print(run(CONFIG, "import zenti"))
     print(zenti.str_to_date("2024-03-05T14:30:00Z"))
@@ -144,6 +147,53 @@ def test_sub_interpreter_import_is_refused(run_python, native_build, config):
     assert own == "imported" or own.startswith("ImportError: module zenti_testing ")
     assert refusal == (ZENTI_REFUSAL if own == "imported" else own.replace("zenti_testing", "zenti"))
     assert result == "2024-03-05 14:30:00+00:00"
+
+
+# A sub-interpreter imports first. Where its import succeeds it keeps the module (3.11 lets an
+# isolated one import single-phase modules); where the interpreter refuses it, nothing of it is left
+# and the main interpreter imports as if it were the first. 3.13 runs a sub-interpreter's first
+# import of a single-phase module in the main interpreter before its own, so there the main
+# interpreter is always first. Whether the interpreter refuses single-phase modules in a
+# sub-interpreter of each kind, and in which words, the test-only module shows at the end (it
+# imports zenti, so it cannot go first).
+SUB_INTERPRETER_FIRST = SUB_INTERPRETER_RUNNER + """
+    print(run(CONFIG, "import zenti"))
+    try:
+        import zenti
+        print(zenti.str_to_date("2024-03-05T14:30:00Z"), zenti.RunMode.Live, len(zenti.__all__))
+    except ImportError as e:
+        print(f"ImportError: {e}")
+    print(run("legacy", "import zenti"))
+    probe = "import sys; sys.path.insert(0, %r); import zenti_testing" % NATIVE
+    print(run(CONFIG, probe))
+    print(run("legacy", probe))
+"""
+MAIN_IMPORTS = "2024-03-05 14:30:00+00:00 RunMode.Live 18"
+
+
+def interpreter_refusal(probed: str) -> str | None:
+    """The interpreter's own refusal of a single-phase module, named for zenti, if it refused."""
+    if probed.startswith("ImportError: module zenti_testing "):
+        return probed.replace("zenti_testing", "zenti")
+    return None
+
+
+@pytest.mark.parametrize("config", ["legacy", "isolated"])
+def test_a_refused_sub_interpreter_import_leaves_no_claim(run_python, native_build, config):
+    ran = run_python(SUB_INTERPRETER_FIRST.replace("CONFIG", repr(config))
+                     .replace("NATIVE", repr(str(native_build))))
+    assert (ran.returncode, ran.stderr) == (0, "")
+    *outcome, probed, probed_legacy = ran.stdout.splitlines()
+    refused, refused_legacy = interpreter_refusal(probed), interpreter_refusal(probed_legacy)
+    if refused is not None:
+        expected = [refused, MAIN_IMPORTS, refused_legacy or ZENTI_REFUSAL]
+    elif sys.version_info < (3, 13):
+        expected = ["imported", ZENTI_REFUSAL, ZENTI_REFUSAL]
+    else:
+        expected = [ZENTI_REFUSAL, MAIN_IMPORTS, ZENTI_REFUSAL]
+    assert outcome == expected
+    # The kinds of sub-interpreter that refuse single-phase modules themselves.
+    assert (refused is not None) == (config == "isolated" and sys.version_info >= (3, 12) or FREE_THREADED)
 
 
 @pytest.mark.skipif(not ELF, reason="reads the module's ELF dynamic symbol table with nm and readelf")
