@@ -126,7 +126,7 @@ def look_alike(name, kind):
     if kind == "an enumeration class":
         return "zenti.TradeKind"
     if kind == "a standard-library heap type renamed":
-        # Mutable, not subclassable, without GC, based on object; on 3.13 as large as Pair.
+        # Not subclassable, without GC, based on object, and mutable to 3.13; on 3.13 as large as Pair.
         return f"renamed(type(os.scandir('.')), 'builtins.{name}')"
     return "None"
 
@@ -143,7 +143,12 @@ def test_factory_refuses_a_look_alike_class(native_build, name, kind):
         sys.path.insert(0, {str(native_build)!r})
         import zenti, zenti_testing as zt
         def renamed(cls, name):
-            cls.__name__ = cls.__qualname__ = name
+            # From 3.14 the type is immutable: no Python code can rename
+            # it, and it is offered under its own name.
+            try:
+                cls.__name__ = cls.__qualname__ = name
+            except TypeError:
+                assert sys.version_info >= (3, 14)
             return cls
         real = zenti.{name}
         zenti.{name} = {look_alike(name, kind)}
