@@ -244,5 +244,10 @@ PyMODINIT_FUNC PyInit_zenti_floor() {
     if (PyDateTimeAPI == nullptr) return nullptr;
     small_type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&small_spec));
     if (small_type == nullptr) return nullptr;
-    return PyModule_Create(&module_def);
+    PyObject* module = PyModule_Create(&module_def);
+#ifdef Py_GIL_DISABLED
+    // Its state is made here, before any call: it needs no GIL.
+    if (module != nullptr && PyUnstable_Module_SetGIL(module, Py_MOD_GIL_NOT_USED) < 0) Py_CLEAR(module);
+#endif
+    return module;
 }

@@ -1,5 +1,7 @@
 #include "call/args.hpp"
 
+#include "call/publish.hpp"
+
 #include <cstring>
 #include <string>
 
@@ -9,9 +11,8 @@ namespace {
 [[noreturn, gnu::cold]] void raise_type_error(const std::string& text) { throw make_error(PyExc_TypeError, text); }
 
 PyObject* interned_name(const arg_spec& spec, Py_ssize_t i) {
-    if (spec.interned[i] == nullptr)
-        spec.interned[i] = new_value(PyUnicode_InternFromString(spec.params[i]));
-    return spec.interned[i];
+    if (PyObject* name = spec.interned[i].load(std::memory_order_acquire)) return name;
+    return publish(spec.interned[i], new_value(PyUnicode_InternFromString(spec.params[i])));
 }
 
 // The parameter a keyword names, or -1. Identity with the interned name

@@ -4,6 +4,7 @@
 #include "call/errors.hpp"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 
 namespace zenti {
@@ -14,14 +15,14 @@ struct arg_spec {
     const char* full_name;         // "ms_to_date()"
     const char* const* params;     // parameter names, in order
     Py_ssize_t count;              // number of parameters
-    PyObject** interned;           // interned parameter names, made at first need
+    std::atomic<PyObject*>* interned;  // interned parameter names, published at first need
 };
 
 template <std::size_t N>
 struct signature {
     std::array<const char*, N> params;
     const char* full_name;
-    mutable std::array<PyObject*, N> interned{};
+    mutable std::array<std::atomic<PyObject*>, N> interned{};
 
     arg_spec spec() const noexcept { return {full_name, params.data(), N, interned.data()}; }
 };

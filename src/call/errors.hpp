@@ -133,7 +133,9 @@ inline ascii_text new_ascii(Py_ssize_t size, std::source_location where = std::s
     return {s, cpython::compact_ascii_data(s)};
 }
 
-// The InternalFault class, made at first need.
+// The InternalFault class: made by the module's import, before any thread can
+// fault; made here at first need should that have failed. Null (with the
+// error set) when it cannot be made.
 PyObject* internal_fault_class() noexcept;
 
 }  // namespace zenti

@@ -4,6 +4,7 @@
 #include "call/backtrace.hpp"
 #include "call/entry.hpp"
 #include "call/errors.hpp"
+#include "call/publish.hpp"
 
 #include <atomic>
 #include <cstdio>
@@ -33,7 +34,7 @@ trace_settings read_settings() noexcept {
 }
 
 std::atomic<bool> hint_given{false};
-PyObject* fault_class = nullptr;  // set once, under the interpreter lock
+std::atomic<PyObject*> fault_class{nullptr};  // made at import; published once
 
 constexpr const char* fault_doc =
     "Raised when native code called from Python hits an internal fault.\n\n"
@@ -53,12 +54,14 @@ const trace_settings& settings() noexcept {
 }
 
 PyObject* internal_fault_class() noexcept {
-    if (fault_class == nullptr)
-        fault_class = PyErr_NewExceptionWithDoc("zenti.InternalFault", fault_doc, PyExc_BaseException, nullptr);
-    return fault_class;
+    if (PyObject* cls = fault_class.load(std::memory_order_acquire)) return cls;
+    PyObject* made = PyErr_NewExceptionWithDoc("zenti.InternalFault", fault_doc, PyExc_BaseException, nullptr);
+    return made == nullptr ? nullptr : publish(fault_class, made);
 }
 
-bool is_internal_fault_type(PyObject* type) noexcept { return type != nullptr && type == fault_class; }
+bool is_internal_fault_type(PyObject* type) noexcept {
+    return type != nullptr && type == fault_class.load(std::memory_order_acquire);
+}
 
 __attribute__((noinline)) void fault(std::string message, std::source_location where) {
     const fault_trace mode = settings().faults;

@@ -13,8 +13,6 @@
 namespace zenti {
 namespace {
 
-detail::datetime_maker maker;  // filled once, then published through detail::datetime_table
-
 [[noreturn, gnu::cold]] void refuse(PyObject* type, const char* message, const char* param) {
     PyErr_SetString(type, message);
     throw_labelled(param);
@@ -94,12 +92,18 @@ std::atomic<const datetime_maker*> datetime_table{nullptr};
 const datetime_maker& import_datetime_table() {
     auto* imported = static_cast<PyDateTime_CAPI*>(PyCapsule_Import(PyDateTime_CAPSULE_NAME, 0));
     if (imported == nullptr) fault("failed to import `datetime` C API: " + describe_pending_error());
-    // Two threads may both get here (an import can switch threads): the
-    // first table stored is kept; both name the same one anyway.
+    // Two threads may both get here (an import can switch threads, and
+    // without the GIL they run at once): each fills a table of its own, the
+    // first published is kept for the life of the process and the other is
+    // dropped. Both name the same objects anyway.
     if (const datetime_maker* stored = datetime_table.load(std::memory_order_acquire)) return *stored;
-    maker = {imported->DateTime_FromDateAndTimeAndFold, imported->TimeZone_UTC, imported->DateTimeType};
-    datetime_table.store(&maker, std::memory_order_release);
-    return maker;
+    auto* mine = new datetime_maker{imported->DateTime_FromDateAndTimeAndFold, imported->TimeZone_UTC,
+                                    imported->DateTimeType};
+    const datetime_maker* first = nullptr;
+    if (datetime_table.compare_exchange_strong(first, mine, std::memory_order_acq_rel, std::memory_order_acquire))
+        return *mine;
+    delete mine;
+    return *first;
 }
 
 PyObject* leap_second_to_py(const UtcFields& v) {

@@ -126,16 +126,21 @@ void fill_attributes(class_id id, const class_description& d, PyTypeObject* type
 PyTypeObject* lookup_class(class_id id) {
     detail::class_cell& cell = detail::class_cells[static_cast<int>(id)];
     const class_description& d = describe(id);
-    if (cell.type == nullptr) {
+    PyTypeObject* type = cell.type.load(std::memory_order_acquire);
+    if (type == nullptr) {
         PyTypeObject* made = create_type(d);
-        // Keep the first class stored should another thread have won.
-        if (cell.type == nullptr)
-            cell.type = made;
-        else
+        // Should another thread have made the class meanwhile, the first
+        // published is kept and this one dropped.
+        PyTypeObject* first = nullptr;
+        if (cell.type.compare_exchange_strong(first, made, std::memory_order_acq_rel, std::memory_order_acquire)) {
+            type = made;
+        } else {
             ref drop = ref::steal(reinterpret_cast<PyObject*>(made));
+            type = first;
+        }
     }
-    if (!cell.filled.load(std::memory_order_acquire)) fill_attributes(id, d, cell.type);
-    return cell.type;
+    if (!cell.filled.load(std::memory_order_acquire)) fill_attributes(id, d, type);
+    return type;
 }
 
 namespace detail {

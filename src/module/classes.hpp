@@ -32,8 +32,10 @@ struct class_description {
 const class_description& describe(class_id id) noexcept;
 
 namespace detail {
+// The class, published once made, and whether its attributes are set (a
+// release store after them, so a reader that sees it sees them).
 struct class_cell {
-    PyTypeObject* type = nullptr;
+    std::atomic<PyTypeObject*> type{nullptr};
     std::atomic<bool> filled{false};
 };
 extern class_cell class_cells[class_count];
@@ -48,7 +50,7 @@ PyTypeObject* lookup_class(class_id id);
 inline PyTypeObject* class_object(class_id id) {
     detail::class_cell& cell = detail::class_cells[static_cast<int>(id)];
     if (cell.filled.load(std::memory_order_acquire)) [[likely]]
-        return cell.type;
+        return cell.type.load(std::memory_order_relaxed);
     return detail::class_object_slow(id);
 }
 

@@ -1,5 +1,6 @@
 // PyInit_zenti: single-phase initialisation and the registration table.
 #include "call/entry.hpp"
+#include "call/publish.hpp"
 #include "module/classes.hpp"
 #include "module/injection.hpp"
 #include "module/register.hpp"
@@ -18,7 +19,7 @@ PyModuleDef module_def = {
 };
 
 std::atomic<int64_t> first_interpreter{-1};
-PyObject* module_cell = nullptr;  // kept for the life of the process
+std::atomic<PyObject*> module_cell{nullptr};  // kept for the life of the process
 
 struct registration {
     const char* name;  // classes only; functions report their own __name__
@@ -69,11 +70,16 @@ PyObject* init() {
         throw make_error(PyExc_ImportError,
                          "zenti does not support sub-interpreters yet: it can only be imported "
                          "by the interpreter that imported it first");
-    if (module_cell != nullptr) return ref::borrow(module_cell).release();
+    if (PyObject* made = module_cell.load(std::memory_order_acquire)) return ref::borrow(made).release();
+    // Made once, here, so that two first faults at once raise the one class.
+    if (internal_fault_class() == nullptr) throw_python_error();
     ref module = check(PyModule_Create2(&module_def, 1013));
+#ifdef Py_GIL_DISABLED
+    // Its shared state is published with atomics or made here: it needs no GIL.
+    check_status(PyUnstable_Module_SetGIL(module.ptr(), Py_MOD_GIL_NOT_USED));
+#endif
     module_body(module.ptr());
-    if (module_cell == nullptr) module_cell = ref::borrow(module.ptr()).release();
-    return ref::borrow(module_cell).release();
+    return ref::borrow(publish(module_cell, module.release())).release();
 }
 
 }  // namespace

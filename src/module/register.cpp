@@ -1,33 +1,38 @@
 #include "module/register.hpp"
 
+#include "call/publish.hpp"
 #include "module/injection.hpp"
 
 namespace zenti {
 namespace {
 
-PyObject* interned(PyObject*& slot, const char* text) {
-    if (slot == nullptr) slot = new_value(PyUnicode_InternFromString(text));
-    return slot;
+PyObject* interned(std::atomic<PyObject*>& slot, const char* text) {
+    if (PyObject* name = slot.load(std::memory_order_acquire)) return name;
+    return publish(slot, new_value(PyUnicode_InternFromString(text)));
 }
 
-PyObject* all_name = nullptr;
-PyObject* name_name = nullptr;
+std::atomic<PyObject*> all_name{nullptr};
+std::atomic<PyObject*> name_name{nullptr};
 
 // Function objects point at their definition for as long as they live, so
-// the definitions are static; a retried import reuses its function's slot.
+// the definitions are static: each a one-entry table, as
+// PyModule_AddFunctions takes them. A retried import reuses its function's
+// table; each is written once, by the first import (the import system runs
+// one import of the module at a time), before any function object exists.
 struct method_slot {
     const function_description* of;
-    PyMethodDef def;
+    PyMethodDef defs[2];  // the function's, then the table's end
 };
 method_slot method_slots[8];
 
-PyMethodDef* definition_for(const function_description& f) {
+PyMethodDef* definitions_for(const function_description& f) {
     for (method_slot& slot : method_slots) {
-        if (slot.of == nullptr) slot.of = &f;
-        if (slot.of == &f) {
-            slot.def = {f.name, f.entry, f.flags, f.doc};
-            return &slot.def;
+        if (slot.of == nullptr) {
+            slot.of = &f;
+            slot.defs[0] = {f.name, f.entry, f.flags, f.doc};
+            slot.defs[1] = {nullptr, nullptr, 0, nullptr};
         }
+        if (slot.of == &f) return slot.defs;
     }
     fault("more functions than method definitions");
 }
@@ -63,8 +68,12 @@ void register_name(PyObject* module, const char* name, PyObject* value) {
 }
 
 void bind_function(PyObject* module, const function_description& f) {
-    ref module_name = check(PyModule_GetNameObject(module));
-    ref function = check(PyCMethod_New(definition_for(f), module, module_name.ptr(), nullptr));
+    // Made as a module definition's functions are: on a free-threaded build
+    // that gives the function object a deferred reference count, so threads
+    // calling it at once do not contend on its count.
+    PyMethodDef* defs = definitions_for(f);
+    check_status(PyModule_AddFunctions(module, defs));
+    ref function = check(PyObject_GetAttrString(module, defs[0].ml_name));
     ref name = check(PyObject_GetAttr(function.ptr(), interned(name_name, "__name__")));
     if (!PyUnicode_Check(name.ptr())) {
         set_conversion_error(name.ptr(), "PyString");

@@ -39,8 +39,8 @@ inline constexpr int noargs_flags = METH_NOARGS;
 // attribute. The name enters __all__ first.
 void register_name(PyObject* module, const char* name, PyObject* value);
 
-// Makes the function object (its PyMethodDef is never freed) and registers
-// it under the __name__ it reports.
+// Adds the function to the module (its PyMethodDef is never freed), then
+// registers it under the __name__ it reports.
 void bind_function(PyObject* module, const function_description& f);
 
 }  // namespace zenti

@@ -2,6 +2,7 @@
 
 #include "call/cpython.hpp"
 #include "call/entry.hpp"
+#include "call/publish.hpp"
 #include "types/docs.hpp"
 #include "types/enum_values.hpp"
 
@@ -18,14 +19,15 @@ template <class_id Id>
 PyObject* enum_repr(PyObject* self) noexcept;
 
 // The member values are the interpreter's shared small ints: taken once,
-// then handed out with a new reference each time.
-PyObject* member_ints[most_members] = {};
+// published for every thread, then handed out with a new reference each time.
+std::atomic<PyObject*> member_ints[most_members] = {};
 
 PyObject* enum_int(PyObject* self) noexcept {
     return entry([&] {
-        PyObject*& cached = member_ints[value_of(self)];
+        std::atomic<PyObject*>& cell = member_ints[value_of(self)];
+        PyObject* cached = cell.load(std::memory_order_acquire);
         if (cached == nullptr) [[unlikely]]
-            cached = new_value(PyLong_FromLong(value_of(self)));
+            cached = publish(cell, new_value(PyLong_FromLong(value_of(self))));
         return Py_NewRef(cached);
     });
 }

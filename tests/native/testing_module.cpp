@@ -144,4 +144,11 @@ PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "zenti_testing", "Test-only rec
 
 }  // namespace
 
-PyMODINIT_FUNC PyInit_zenti_testing() { return PyModule_Create(&module_def); }
+PyMODINIT_FUNC PyInit_zenti_testing() {
+    PyObject* module = PyModule_Create(&module_def);
+#ifdef Py_GIL_DISABLED
+    // It keeps no state between calls: it needs no GIL.
+    if (module != nullptr && PyUnstable_Module_SetGIL(module, Py_MOD_GIL_NOT_USED) < 0) Py_CLEAR(module);
+#endif
+    return module;
+}
