@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 
@@ -13,9 +14,8 @@ namespace zenti::rfc3339 {
 
 namespace detail {
 
-// The two digits of 0 to 99 for every byte value, so that no byte can index
-// past the table (a field above 99 has no meaning, and no text is written
-// for one: see write).
+// The two digits of 0 to 99 for every byte value: a field out of its
+// contract (which write asserts) still reads inside the table.
 inline constexpr auto two_digits = [] {
     std::array<char, 2 * 256> t{};
     for (int i = 0; i < 256; ++i) {
@@ -37,32 +37,37 @@ inline constexpr auto three_digits = [] {
     return t;
 }();
 
-inline char* put2(char* out, uint8_t v) noexcept {
-    std::memcpy(out, two_digits.data() + 2 * v, 2);
+// Two digits, for v in [0, 99].
+inline char* put2(char* out, uint32_t v) noexcept {
+    assert(v < 100);
+    std::memcpy(out, two_digits.data() + 2 * (v & 0xFF), 2);
     return out + 2;
 }
 
 // Three digits as one four-byte copy: the fourth byte is always overwritten
 // by what the writer puts next. For v in [0, 999].
 inline char* put3(char* out, uint32_t v) noexcept {
+    assert(v < 1000);
     std::memcpy(out, three_digits.data() + 3 * v, 4);
     return out + 3;
 }
 
 }  // namespace detail
 
-// The text of `v` at `out` (no terminator): its length, 25 bytes plus 4, 7
-// or 10 for the fraction, or 0 with nothing written when the year does not
-// have four digits (outside [0, 9999]) or the fraction is out of range. A
-// leap second is written as second 60.
+// The text of ok() fields `v` at `out` (no terminator): its length, 25
+// bytes plus 4, 7 or 10 for the fraction, or 0 with nothing written when the
+// year does not have four digits (outside [0, 9999]). A leap second is
+// written as second 60. (A fraction out of range, which ok() excludes, is
+// refused too, so that no digit table is read past its end.)
 inline std::size_t write(const UtcFields& v, char (&out)[max_length]) noexcept {
     using detail::put2;
     using detail::put3;
+    assert(v.ok());
     if (static_cast<uint32_t>(v.year) > 9999 || v.micro > 999999 || v.nano > 999) [[unlikely]]
         return 0;
     char* o = out;
     const auto year = static_cast<uint32_t>(v.year);
-    o = put2(put2(o, static_cast<uint8_t>(year / 100)), static_cast<uint8_t>(year % 100));
+    o = put2(put2(o, year / 100), year % 100);
     *o++ = '-';
     o = put2(o, v.month);
     *o++ = '-';

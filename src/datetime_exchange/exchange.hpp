@@ -62,7 +62,14 @@ inline const detail::datetime_maker& datetime_api() {
     if (month - 1 >= 12 || year - 1 >= 9999 || micro >= 1000000 ||
         ((day - 1 >= cal::days_in_month(year, month)) | (((w | (w + add)) & top) != 0))) [[unlikely]]
         return false;
-    out = {static_cast<int32_t>(year), month, day, lanes::lane(w, 2), lanes::lane(w, 3), lanes::lane(w, 4), 0, micro};
+    out = {.year = static_cast<int32_t>(year),
+           .month = month,
+           .day = day,
+           .hour = lanes::lane(w, 2),
+           .minute = lanes::lane(w, 3),
+           .second = lanes::lane(w, 4),
+           .nano = 0,
+           .micro = micro};
     return true;
 }
 
