@@ -2,7 +2,10 @@
 
 import datetime as dt
 import os
+import pathlib
 import re
+import shutil
+import struct
 
 import pytest
 
@@ -174,6 +177,44 @@ def test_internal_fault_report_with_trace(run_python, value, full):
     assert ("frames outside zenti were left out" in report) is not full
     assert ("_PyEval_EvalFrameDefault" in report) is full
     assert "ZENTI_TRACE=1 to see" not in ran.stderr
+
+
+# The module's file with its section headers bent so that a bounds check that
+# adds two of its fields wraps around: the trace must then do without the
+# symbol table (own frames unnamed), never read outside the file.
+def crafted_module(folder, how):
+    data = bytearray(pathlib.Path(zenti.__file__).read_bytes())
+    assert data[:5] == b"\x7fELF\x02"  # 64-bit
+    shoff, = struct.unpack_from("<Q", data, 0x28)
+    shnum, = struct.unpack_from("<H", data, 0x3C)
+    if how == "section headers wrap":
+        struct.pack_into("<Q", data, 0x28, 2**64 - shnum * 64 + 64)
+    else:
+        symtab = next(shoff + 64 * i for i in range(shnum) if struct.unpack_from("<I", data, shoff + 64 * i + 4)[0] == 2)
+        offset, = struct.unpack_from("<Q", data, symtab + 0x18)
+        struct.pack_into("<Q", data, symtab + 0x20, 2**64 - offset + 0x100)
+    path = folder / os.path.basename(zenti.__file__)
+    path.write_bytes(data)
+    shutil.copymode(zenti.__file__, path)
+
+
+@pytest.mark.skipif(DLADDR_ONLY, reason="this build reads no symbol table")
+@pytest.mark.parametrize("how", ["section headers wrap", "symbol table wraps"])
+def test_trace_through_a_module_file_with_crafted_sections(run_python, tmp_path, how):
+    crafted_module(tmp_path, how)
+    path = os.pathsep.join([str(tmp_path)] + [p for p in [os.environ.get("PYTHONPATH")] if p])
+    ran = run_python("""
+        import zenti
+        assert zenti.__file__.startswith(TMP), zenti.__file__
+        try:
+            zenti.safe_float(1.0, 2)
+        except BaseException as e:
+            print(type(e).__name__, e.args)
+    """.replace("TMP", repr(str(tmp_path))), ZENTI_TRACE="1", PYTHONPATH=path)
+    assert ran.returncode == 0, ran.stderr[-3000:]
+    assert ran.stdout == "InternalFault ('not yet implemented',)\n"
+    frames = ran.stderr.partition("stack trace:\n")[2]
+    assert "safe_float" not in frames and UNNAMED_OWN_FRAME.search(frames), ran.stderr
 
 
 def test_internal_fault_class():

@@ -4,6 +4,7 @@ Anything that can crash runs in a fresh interpreter of its own.
 """
 
 import datetime as dt
+import json
 import os
 import subprocess
 import sys
@@ -124,20 +125,26 @@ def look_alike(name, kind):
         return "zenti.Position" if name != "Position" else "zenti.Pair"
     if kind == "an enumeration class":
         return "zenti.TradeKind"
+    if kind == "a standard-library heap type renamed":
+        # Mutable, not subclassable, without GC, based on object; on 3.13 as large as Pair.
+        return f"renamed(type(os.scandir('.')), 'builtins.{name}')"
     return "None"
 
 
 KINDS = ["same name and size", "same name and size, by a metaclass", "same name", "another record class",
-         "an enumeration class", "not a class"]
+         "an enumeration class", "a standard-library heap type renamed", "not a class"]
 
 
 @pytest.mark.parametrize("kind", KINDS)
 @pytest.mark.parametrize("name", RECORDS)
 def test_factory_refuses_a_look_alike_class(native_build, name, kind):
     ran = run(f"""
-        import gc, sys
+        import gc, os, sys
         sys.path.insert(0, {str(native_build)!r})
         import zenti, zenti_testing as zt
+        def renamed(cls, name):
+            cls.__name__ = cls.__qualname__ = name
+            return cls
         real = zenti.{name}
         zenti.{name} = {look_alike(name, kind)}
         try:
@@ -152,6 +159,88 @@ def test_factory_refuses_a_look_alike_class(native_build, name, kind):
     """)
     assert ran.returncode == 0, ran.stderr[-3000:]
     assert ran.stdout.splitlines() == [f"TypeError ('expected the class zenti.{name}',)", "True"]
+
+
+@pytest.mark.parametrize("name", RECORDS)
+def test_factory_takes_its_class_under_any_name(native_build, name):
+    ran = run(f"""
+        import sys
+        sys.path.insert(0, {str(native_build)!r})
+        import zenti, zenti_testing as zt
+        real = zenti.{name}
+        real.__name__ = real.__qualname__ = "Renamed"
+        real.__module__ = "elsewhere"
+        print(type({MAKE[name]}) is real, type(real).__name__, real.__name__)
+    """)
+    assert ran.returncode == 0, ran.stderr[-3000:]
+    assert ran.stdout == "True type Renamed\n"
+
+
+# Every heap type that the interpreter's own modules make (the built-in and
+# extension modules of its standard library, and what importing them makes),
+# renamed to each record's name where Python allows it and offered to the
+# factory in the record's place.
+HEAP_TYPE_SCAN = """
+    import gc, importlib, importlib.machinery, importlib.util, io, json, os, sys, warnings
+    sys.path.insert(0, NATIVE)
+    import zenti, zenti_testing as zt
+    warnings.simplefilter("ignore")
+    extension = importlib.machinery.ExtensionFileLoader
+    for module in sorted(sys.stdlib_module_names):
+        try:
+            spec = importlib.util.find_spec(module)
+            if spec is not None and (spec.origin == "built-in" or isinstance(spec.loader, extension)):
+                importlib.import_module(module)
+        except BaseException:
+            pass
+    seen, todo = {}, [object] + [o for o in gc.get_objects() if isinstance(o, type)]
+    while todo:
+        t = todo.pop()
+        if id(t) in seen:
+            continue
+        seen[id(t)] = t
+        try:
+            todo += type.__subclasses__(t)
+        except TypeError:
+            pass
+    heap = [t for t in seen.values() if t.__flags__ & (1 << 9)]
+    wrong = []
+    for record in RECORDS:
+        real = getattr(zenti, record)
+        for t in heap:
+            if t is real:
+                continue
+            name = t.__name__, t.__qualname__
+            try:
+                t.__name__ = t.__qualname__ = "builtins." + record
+            except (TypeError, AttributeError):
+                pass
+            setattr(zenti, record, t)
+            try:
+                MAKE[record]()
+                wrong.append(f"{name} made a {record}")
+            except TypeError as e:
+                if e.args != (f"expected the class zenti.{record}",):
+                    wrong.append(f"{name}: {e!r}")
+            except BaseException as e:
+                wrong.append(f"{name}: {e!r}")
+            finally:
+                setattr(zenti, record, real)
+                try:
+                    t.__name__, t.__qualname__ = name
+                except (TypeError, AttributeError):
+                    pass
+    print(json.dumps({"heap types": len(heap), "wrong": wrong}))
+"""
+
+
+def test_factory_refuses_every_heap_type_of_the_standard_library(native_build):
+    makers = ", ".join(f"{name!r}: lambda: {MAKE[name]}" for name in RECORDS)
+    ran = run(HEAP_TYPE_SCAN.replace("NATIVE", repr(str(native_build))).replace("RECORDS", repr(RECORDS))
+              .replace("MAKE[", "{" + makers + "}["))
+    assert ran.returncode == 0, ran.stderr[-3000:]
+    result = json.loads(ran.stdout.splitlines()[-1])
+    assert result["heap types"] > 100 and result["wrong"] == []
 
 
 @pytest.mark.parametrize("name", RECORDS + ["RunMode", "OrderStatus"])
@@ -289,3 +378,91 @@ def test_a_fault_leaves_the_process_and_sys_alone(run_python, fault, hook):
     """)
     assert ran.returncode == 0, ran.stderr[-3000:]
     assert ran.stdout.splitlines() == [outcome, "[]"]
+
+
+# An InternalFault coming back through Python whose text calls the module
+# again, where the next such fault resumes, down to depth 0. Its text is made
+# once per level: before, each level made it twice (3.11 and 3.12) or four
+# times (3.13), each time with all the levels below.
+REENTRANT_FAULT_TEXT = """
+    import datetime as dt, zenti
+    try:
+        zenti.safe_float(1.0, 2)
+    except BaseException as e:
+        Fault = type(e)
+    made = []
+
+    class Text:
+        def __init__(self, depth):
+            self.depth = depth
+
+        def __str__(self):
+            made.append(self.depth)
+            if self.depth:
+                try:
+                    zenti.date_to_str(dt.datetime(2024, 1, 1, tzinfo=Zone(self.depth - 1)))
+                except Fault as e:
+                    assert e.args == (f"level {self.depth - 1}",), e.args
+            return f"level {self.depth}"
+
+    class Zone(dt.tzinfo):
+        def __init__(self, depth):
+            self.depth = depth
+
+        def __eq__(self, other):
+            raise Fault(Text(self.depth))
+
+        __hash__ = object.__hash__
+
+    try:
+        zenti.date_to_str(dt.datetime(2024, 1, 1, tzinfo=Zone(DEPTH)))
+    except BaseException as e:
+        print(type(e).__name__, e.args)
+    print(sorted(made, reverse=True))
+"""
+
+
+@pytest.mark.parametrize("depth", [0, 1, 6])
+def test_a_resumed_fault_is_made_text_once(run_python, depth):
+    ran = run_python(REENTRANT_FAULT_TEXT.replace("DEPTH", str(depth)))
+    assert ran.returncode == 0, ran.stderr[-3000:]
+    assert ran.stdout.splitlines() == [f"InternalFault ('level {depth}',)", str(list(range(depth, -1, -1)))]
+    assert ran.stderr.count("resuming an internal fault that was fetched from Python") == depth + 1
+
+
+# Error texts whose str cannot be allocated: the first allocation of each
+# warm call is its text, which must end in the fault, with the MemoryError
+# printed, never in a bare MemoryError.
+TEXT_NOT_MADE = {
+    "no tzinfo": "zenti.date_to_str(NAIVE)",
+    "not UTC": "zenti.truncate_to_day(OTHER)",
+    "forged date": "zenti.date_to_str(FORGED_DATE)",
+    "forged time": "zenti.date_to_str(FORGED_TIME)",
+    "decimals out of range": "zenti.safe_float(1.5, -1)",
+    "no constructor": "zenti.Candle()",
+}
+
+
+@pytest.mark.parametrize("call", list(TEXT_NOT_MADE.values()), ids=list(TEXT_NOT_MADE))
+def test_an_error_text_that_cannot_be_made_is_a_fault(run_python, call):
+    ran = run_python(f"""
+        import datetime as dt, _testcapi, zenti
+        UTC = dt.timezone.utc
+        NAIVE, OTHER = dt.datetime(2024, 3, 5), dt.datetime(2024, 3, 5, tzinfo=dt.timezone(dt.timedelta(hours=1)))
+        FORGED_DATE = dt.datetime(bytes([7, 232, 2, 30, 0, 0, 0, 0, 0, 0]), UTC)
+        FORGED_TIME = dt.datetime(bytes([7, 232, 1, 1, 0, 61, 0, 0, 0, 0]), UTC)
+        for injected in (False, True):
+            try:
+                if injected:
+                    _testcapi.set_nomemory(0, 1); {call}
+                else:
+                    {call}
+            except BaseException as e:
+                _testcapi.remove_mem_hooks()
+                print(type(e).__name__, e.args)
+    """)
+    assert ran.returncode == 0, ran.stderr[-3000:]
+    first, second = ran.stdout.splitlines()
+    assert second == "InternalFault ('Python API call failed',)", first
+    assert ran.stderr.startswith("MemoryError\n\nthread '<unnamed>' hit an internal fault at ")
+    assert ran.stderr.splitlines()[3] == "Python API call failed"

@@ -101,9 +101,8 @@ ISOLATED_REFUSAL = (ZENTI_REFUSAL if sys.version_info < (3, 12)
 
 # The sub-interpreter module is private and changed in 3.13: it takes a named config and returns a
 # summary of what the script raised; before, it took an isolated flag and raised RunFailedError.
-IMPORT_IN_SUB_INTERPRETER = """
+SUB_INTERPRETER_RUNNER = """
     import re
-    import zenti
     try:
         import _interpreters
     except ImportError:
@@ -126,7 +125,11 @@ IMPORT_IN_SUB_INTERPRETER = """
             finally:
                 _interpreters.destroy(interp)
             return "imported" if failed is None else f"{failed.type.__name__}: {failed.msg}"
+"""
 
+IMPORT_IN_SUB_INTERPRETER = """
+    import zenti
+""" + SUB_INTERPRETER_RUNNER + """
     print(run(CONFIG, "import zenti"))
     print(zenti.str_to_date("2024-03-05T14:30:00Z"))
 """
@@ -140,6 +143,36 @@ def test_sub_interpreter_import_is_refused(run_python, config, refusal):
     ran = run_python(IMPORT_IN_SUB_INTERPRETER.replace("CONFIG", repr(config)))
     assert (ran.returncode, ran.stderr) == (0, "")
     assert ran.stdout == f"{refusal}\n2024-03-05 14:30:00+00:00\n"
+
+
+# A sub-interpreter imports first. Where its import succeeds it keeps the module (3.11 lets an
+# isolated one import single-phase modules); where the interpreter refuses it, nothing of it is left
+# and the main interpreter imports as if it were the first. 3.13 runs a sub-interpreter's first
+# import of a single-phase module in the main interpreter before its own, so there the main
+# interpreter is always first.
+SUB_INTERPRETER_FIRST = SUB_INTERPRETER_RUNNER + """
+    print(run(CONFIG, "import zenti"))
+    try:
+        import zenti
+        print(zenti.str_to_date("2024-03-05T14:30:00Z"), zenti.RunMode.Live, len(zenti.__all__))
+    except ImportError as e:
+        print(f"ImportError: {e}")
+    print(run("legacy", "import zenti"))
+"""
+MAIN_IMPORTS = "2024-03-05 14:30:00+00:00 RunMode.Live 18"
+
+
+SUB_KEEPS = ("imported", ZENTI_REFUSAL, ZENTI_REFUSAL)
+
+
+@pytest.mark.parametrize("config, outcome", [
+    ("legacy", SUB_KEEPS if sys.version_info < (3, 13) else (ZENTI_REFUSAL, MAIN_IMPORTS, ZENTI_REFUSAL)),
+    ("isolated", SUB_KEEPS if sys.version_info < (3, 12) else (ISOLATED_REFUSAL, MAIN_IMPORTS, ZENTI_REFUSAL)),
+], ids=["legacy", "isolated"])
+def test_a_refused_sub_interpreter_import_leaves_no_claim(run_python, config, outcome):
+    ran = run_python(SUB_INTERPRETER_FIRST.replace("CONFIG", repr(config)))
+    assert (ran.returncode, ran.stderr) == (0, "")
+    assert ran.stdout.splitlines() == list(outcome)
 
 
 def test_only_the_entry_point_is_exported():

@@ -55,6 +55,14 @@ struct own_symbols {
     }
 
 #if ZENTI_TRACE_OWN_SYMBOLS
+    // Whether `length` bytes at `offset` lie inside a file of `size` bytes,
+    // aligned for T. The file's fields are taken as they are: no sum of two
+    // of them is made, so none can wrap.
+    template <class T>
+    static bool within(uint64_t offset, uint64_t length, size_t size) noexcept {
+        return offset <= size && length <= size - offset && offset % alignof(T) == 0;
+    }
+
     void read_table(const char* path) noexcept {
         int fd = open(path, O_RDONLY | O_CLOEXEC);
         if (fd < 0) return;
@@ -69,13 +77,15 @@ struct own_symbols {
         const auto* eh = reinterpret_cast<const ElfW(Ehdr)*>(bytes);
         if (std::memcmp(eh->e_ident, ELFMAG, SELFMAG) != 0 || eh->e_shoff == 0 ||
             eh->e_shentsize != sizeof(ElfW(Shdr)) ||
-            eh->e_shoff + size_t{eh->e_shnum} * sizeof(ElfW(Shdr)) > size)
+            !within<ElfW(Shdr)>(eh->e_shoff, uint64_t{eh->e_shnum} * sizeof(ElfW(Shdr)), size))
             return;
         const auto* sh = reinterpret_cast<const ElfW(Shdr)*>(bytes + eh->e_shoff);
         for (unsigned i = 0; i < eh->e_shnum; ++i) {
             if (sh[i].sh_type != SHT_SYMTAB || sh[i].sh_link >= eh->e_shnum) continue;
             const ElfW(Shdr)& str = sh[sh[i].sh_link];
-            if (sh[i].sh_offset + sh[i].sh_size > size || str.sh_offset + str.sh_size > size) return;
+            if (!within<ElfW(Sym)>(sh[i].sh_offset, sh[i].sh_size, size) ||
+                !within<char>(str.sh_offset, str.sh_size, size))
+                return;
             syms = reinterpret_cast<const ElfW(Sym)*>(bytes + sh[i].sh_offset);
             count = sh[i].sh_size / sizeof(ElfW(Sym));
             strtab = reinterpret_cast<const char*>(bytes + str.sh_offset);
@@ -88,8 +98,11 @@ struct own_symbols {
     const char* find(uintptr_t off, uintptr_t* start) const noexcept {
         for (size_t i = 0; i < count; ++i) {
             const ElfW(Sym)& s = syms[i];
-            if (ELF64_ST_TYPE(s.st_info) != STT_FUNC || s.st_name >= strtab_size) continue;
-            if (off >= s.st_value && off < s.st_value + s.st_size) {
+            // A name must end inside the string table.
+            if (ELF64_ST_TYPE(s.st_info) != STT_FUNC || s.st_name >= strtab_size ||
+                std::memchr(strtab + s.st_name, '\0', strtab_size - s.st_name) == nullptr)
+                continue;
+            if (off >= s.st_value && off - s.st_value < s.st_size) {
                 *start = s.st_value;
                 return strtab + s.st_name;
             }

@@ -39,11 +39,23 @@ python_error take_pending() {
                    "Python stack trace below:\n",
                    stderr);
         std::fflush(stderr);
+        // Its text is made once, and the print shows that text: a str() that
+        // calls back into the module, where another fault resumes, would
+        // otherwise run once for the print and once for the message at every
+        // level. The exception is the module's to consume, so it takes the text
+        // as its arguments.
         ref keep = ref::borrow(value);
+        ref text = ref::steal(PyObject_Str(value));
+        if (!text) {
+            PyErr_Clear();
+            text = ref::steal(PyUnicode_FromString("<the message of the internal fault could not be read>"));
+        }
+        ref args = text ? ref::steal(PyTuple_Pack(1, text.ptr())) : ref();
+        // (PyException_SetArgs is 3.12's; the attribute is the same slot.)
+        if (!args || PyObject_SetAttrString(value, "args", args.ptr()) < 0) PyErr_Clear();
         PyErr_Restore(type, value, tb);
         print_pending_error();
-        throw internal_fault{text_or(ref::steal(PyObject_Str(keep.ptr())),
-                                     "<the message of the internal fault could not be read>")};
+        throw internal_fault{text_or(std::move(text), "<the message of the internal fault could not be read>")};
     }
     return python_error(ref::steal(type), ref::steal(value), ref::steal(tb));
 }

@@ -14,7 +14,8 @@ namespace zenti {
 namespace {
 
 [[noreturn, gnu::cold]] void refuse(PyObject* type, const char* message, const char* param) {
-    PyErr_SetString(type, message);
+    // A text that cannot be made is a fault, not a bare MemoryError.
+    PyErr_SetObject(type, text_value(message).ptr());
     throw_labelled(param);
 }
 

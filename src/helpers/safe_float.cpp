@@ -18,7 +18,7 @@ PyObject* safe_float(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
         const long decimals = PyLong_AsLong(a[1]);
         if (decimals == -1 && PyErr_Occurred()) throw_labelled("decimals");
         if (decimals < 0 || decimals > 4294967295LL) {
-            PyErr_SetString(PyExc_OverflowError, "out of range integral type conversion attempted");
+            PyErr_SetObject(PyExc_OverflowError, text_value("out of range integral type conversion attempted").ptr());
             throw_labelled("decimals");
         }
         fault("not yet implemented");

@@ -162,8 +162,8 @@ PyObject* no_constructor(PyTypeObject* type, PyObject*, PyObject*) noexcept {
             PyErr_Clear();
             throw make_error(PyExc_TypeError, "No constructor defined for <unknown>");
         }
-        PyErr_Format(PyExc_TypeError, "No constructor defined for %U", name.ptr());
-        throw_python_error();
+        ref text = ref::steal(new_value(PyUnicode_FromFormat("No constructor defined for %U", name.ptr())));
+        throw make_error(PyExc_TypeError, text);
     });
 }
 

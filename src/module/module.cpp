@@ -7,6 +7,12 @@
 
 #include <atomic>
 
+#if PY_VERSION_HEX >= 0x030C0000 && PY_VERSION_HEX < 0x030D0000
+// 3.12's own test of whether this interpreter takes single-phase modules,
+// exported but kept out of its public headers.
+extern "C" int _PyImport_CheckSubinterpIncompatibleExtensionAllowed(const char* name);
+#endif
+
 namespace zenti {
 namespace {
 
@@ -60,11 +66,19 @@ void module_body(PyObject* module) {
         else
             register_name(module, r.name, reinterpret_cast<PyObject*>(lookup_class(r.cls)));
     }
+    publish_record_classes(module);
 }
 
 PyObject* init() {
     const int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
     if (id == -1) throw_python_error();
+#if PY_VERSION_HEX >= 0x030C0000 && PY_VERSION_HEX < 0x030D0000
+    // 3.12 refuses a single-phase module in an isolated interpreter only
+    // once PyInit has returned, when the claim and the classes would be
+    // made: asked first, a refused import leaves nothing behind. (3.13 asks
+    // before it calls PyInit.)
+    if (_PyImport_CheckSubinterpIncompatibleExtensionAllowed(module_def.m_name) < 0) throw_python_error();
+#endif
     int64_t expected = -1;
     if (!first_interpreter.compare_exchange_strong(expected, id) && expected != id)
         throw make_error(PyExc_ImportError,

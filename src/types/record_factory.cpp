@@ -7,35 +7,38 @@
 #include "types/record_layout.hpp"
 #include "core/utf8.hpp"
 
+#include <atomic>
 #include <cstring>
 #include <string_view>
 
 namespace zenti::records {
 namespace {
 
-// Whether `cls` is zenti's record class `name` with instances of
-// `basicsize` bytes. The name and size alone can be copied by a class made
-// in Python, whose instances hold object references where a record holds
-// numbers and texts; but Python only makes classes that can be subclassed
-// and take part in garbage collection, and zenti's are neither.
-bool is_record_class(PyObject* cls, const char* name, Py_ssize_t basicsize) noexcept {
-    if (cls == nullptr || !PyType_Check(cls)) return false;
-    auto* type = reinterpret_cast<PyTypeObject*>(cls);
-    const unsigned long flags = PyType_GetFlags(type);
-    // "builtins." and the name, compared in place: nothing here may allocate.
-    constexpr std::string_view module = "builtins.";
-    const std::string_view full = type->tp_name;
-    return (flags & Py_TPFLAGS_HEAPTYPE) != 0 && (flags & (Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC)) == 0 &&
-           type->tp_base == &PyBaseObject_Type && type->tp_basicsize == basicsize && type->tp_itemsize == 0 &&
-           type->tp_dictoffset == 0 && type->tp_weaklistoffset == 0 && full.starts_with(module) &&
-           full.substr(module.size()) == name;
+// The classes the module made, from the capsule it publishes; null with the
+// error set when that cannot be had. Kept once found: the module and its
+// classes live as long as the process.
+const record_classes* module_classes() noexcept {
+    static std::atomic<const record_classes*> found{nullptr};
+    const record_classes* classes = found.load(std::memory_order_acquire);
+    if (classes == nullptr) {
+        classes = static_cast<const record_classes*>(PyCapsule_Import(record_classes_capsule, 0));
+        if (classes != nullptr) found.store(classes, std::memory_order_release);
+    }
+    return classes;
 }
 
 // Collects the first failure; the record is made only if there is none.
 class builder {
 public:
-    builder(PyObject* cls, const char* name, Py_ssize_t basicsize) noexcept : name_(name) {
-        if (!is_record_class(cls, name, basicsize)) {
+    // `cls` must be the class itself: a class that Python renamed, or one
+    // made to its name and size, is another object.
+    builder(PyObject* cls, PyTypeObject* record_classes::*which, const char* name) noexcept : name_(name) {
+        const record_classes* classes = module_classes();
+        if (classes == nullptr) {
+            failed_ = true;
+            return;
+        }
+        if (cls != reinterpret_cast<PyObject*>(classes->*which)) {
             PyErr_Format(PyExc_TypeError, "expected the class zenti.%s", name);
             failed_ = true;
             return;
@@ -104,7 +107,7 @@ private:
 
 PyObject* make_pair(PyObject* cls, TradeKind kind, std::string_view code, std::string_view base,
                     std::string_view quote, double min_volume, double min_price, double min_amount) noexcept {
-    builder b(cls, "Pair", sizeof(pair_object));
+    builder b(cls, &record_classes::pair, "Pair");
     const uint8_t k = b.member("kind", kind);
     b.check_text("code", code);
     b.check_text("base", base);
@@ -119,7 +122,7 @@ PyObject* make_pair(PyObject* cls, TradeKind kind, std::string_view code, std::s
 PyObject* make_candle(PyObject* cls, TradeKind kind, std::string_view code, CandleInterval interval,
                       const UtcDateTime& open_time, const UtcDateTime& close_time, double open, double high,
                       double low, double close, double volume, double amount, int64_t trades) noexcept {
-    builder b(cls, "Candle", sizeof(candle_object));
+    builder b(cls, &record_classes::candle, "Candle");
     const uint8_t k = b.member("kind", kind);
     b.check_text("code", code);
     const uint8_t i = b.member("interval", interval);
@@ -136,7 +139,7 @@ PyObject* make_order(PyObject* cls, std::string_view id, TradeKind kind, TradeTy
                      std::string_view code, OrderStatus status, double volume, double price,
                      double filled_volume, double filled_price, double fee,
                      const UtcDateTime& create_time) noexcept {
-    builder b(cls, "Order", sizeof(order_object));
+    builder b(cls, &record_classes::order, "Order");
     b.check_text("id", id);
     const uint8_t k = b.member("kind", kind), t = b.member("type", type), s = b.member("side", side);
     b.check_text("code", code);
@@ -152,7 +155,7 @@ PyObject* make_order(PyObject* cls, std::string_view id, TradeKind kind, TradeTy
 
 PyObject* make_position(PyObject* cls, TradeKind kind, std::string_view code, TradeSide side, double volume,
                         double price, int32_t leverage) noexcept {
-    builder b(cls, "Position", sizeof(position_object));
+    builder b(cls, &record_classes::position, "Position");
     const uint8_t k = b.member("kind", kind);
     b.check_text("code", code);
     const uint8_t s = b.member("side", side);

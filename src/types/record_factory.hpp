@@ -3,9 +3,12 @@
 // Each takes the class object (as read from the zenti module, e.g.
 // `zenti.Candle`) and the value of every field in declared order, and
 // returns a new reference, or null with a Python exception set: TypeError
-// when the class is not the matching zenti class, ValueError when a text is
-// not valid UTF-8, an enumeration value is not a member, or an instant does
-// not hold UtcDateTime's invariants. Call with the interpreter lock held.
+// when the class is not the matching zenti class (the very class object the
+// module made, known through the capsule it publishes, whatever its name
+// says; the capsule import's own error when it cannot be had), ValueError
+// when a text is not valid UTF-8, an enumeration value is not a member, or
+// an instant does not hold UtcDateTime's invariants. Call with the
+// interpreter lock held.
 #pragma once
 
 #include <Python.h>

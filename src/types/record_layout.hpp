@@ -50,4 +50,16 @@ struct position_object {
     double volume, price;
 };
 
+// The record classes as the module made them. The module publishes them as a
+// capsule of this name (its attribute `_record_classes`): native code that
+// makes records knows the classes by identity through it, never by a name or
+// a size, which Python code can change.
+inline constexpr char record_classes_capsule[] = "zenti._record_classes";
+struct record_classes {
+    PyTypeObject* pair;
+    PyTypeObject* candle;
+    PyTypeObject* order;
+    PyTypeObject* position;
+};
+
 }  // namespace zenti

@@ -4,6 +4,7 @@
 
 #include "call/entry.hpp"
 #include "datetime_exchange/exchange.hpp"
+#include "module/register.hpp"
 #include "types/docs.hpp"
 #include "types/enums.hpp"
 #include "types/record_layout.hpp"
@@ -161,6 +162,16 @@ static_assert(std::size(descriptions) == record_class_count);
 
 const class_description& record_description(class_id id) noexcept {
     return *descriptions[static_cast<int>(id) - static_cast<int>(class_id::Pair)];
+}
+
+void publish_record_classes(PyObject* module) {
+    // Static: the capsule points here for the life of the process.
+    static record_classes published{};
+    published = {lookup_class(class_id::Pair), lookup_class(class_id::Candle), lookup_class(class_id::Order),
+                 lookup_class(class_id::Position)};
+    ref capsule = check(PyCapsule_New(&published, record_classes_capsule, nullptr));
+    // The attribute is the capsule's name without the module's.
+    check_status(PyObject_SetAttrString(module, record_classes_capsule + sizeof "zenti." - 1, capsule.ptr()));
 }
 
 const class_description& describe(class_id id) noexcept {
