@@ -26,15 +26,13 @@ std::string text_or(ref s, const char* fallback) {
 }  // namespace
 
 python_error take_pending() {
-    PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
-    PyErr_Fetch(&type, &value, &tb);
-    if (type == nullptr) {
+    ref exception = ref::steal(cpython::fetch_exception());
+    if (!exception) {
         PyErr_SetString(PyExc_SystemError, "attempted to fetch exception but none was set");
-        PyErr_Fetch(&type, &value, &tb);
+        exception = ref::steal(cpython::fetch_exception());
     }
-    PyErr_NormalizeException(&type, &value, &tb);
-    if (tb != nullptr && value != nullptr) PyException_SetTraceback(value, tb);
-    if (is_internal_fault_type(type)) {
+    PyObject* value = exception.ptr();
+    if (is_internal_fault_type(cpython::as_object(Py_TYPE(value)))) {
         std::fputs("\nzenti: resuming an internal fault that was fetched from Python\n"
                    "Python stack trace below:\n",
                    stderr);
@@ -44,7 +42,6 @@ python_error take_pending() {
         // otherwise run once for the print and once for the message at every
         // level. The exception is the module's to consume, so it takes the text
         // as its arguments.
-        ref keep = ref::borrow(value);
         ref text = ref::steal(PyObject_Str(value));
         if (!text) {
             PyErr_Clear();
@@ -53,11 +50,11 @@ python_error take_pending() {
         ref args = text ? ref::steal(PyTuple_Pack(1, text.ptr())) : ref();
         // (PyException_SetArgs is 3.12's; the attribute is the same slot.)
         if (!args || PyObject_SetAttrString(value, "args", args.ptr()) < 0) PyErr_Clear();
-        PyErr_Restore(type, value, tb);
+        cpython::restore_exception(exception.release());
         print_pending_error();
         throw internal_fault{text_or(std::move(text), "<the message of the internal fault could not be read>")};
     }
-    return python_error(ref::steal(type), ref::steal(value), ref::steal(tb));
+    return python_error(std::move(exception));
 }
 
 std::string decimal(long long n) {
@@ -80,9 +77,7 @@ python_error make_error(PyObject* type, handle message) {
 
 python_error make_error(PyObject* type, const std::string& text) { return make_error(type, text_value(text)); }
 
-void python_error::restore() noexcept {
-    PyErr_Restore(type_.release(), value_.release(), traceback_.release());
-}
+void python_error::restore() noexcept { cpython::restore_exception(exception_.release()); }
 
 __attribute__((noinline)) module_error::module_error(const char* message) : text_(message) {
     if (!settings().capture_errors) return;
@@ -122,17 +117,15 @@ void set_conversion_error(PyObject* obj, const char* target) {
 }
 
 std::string describe_pending_error() {
-    PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
-    PyErr_Fetch(&type, &value, &tb);
-    PyErr_NormalizeException(&type, &value, &tb);
-    ref t = ref::steal(type), v = ref::steal(value), b = ref::steal(tb);
+    ref exception = ref::steal(cpython::fetch_exception());
+    ref traceback = exception ? ref::steal(PyException_GetTraceback(exception.ptr())) : ref();
     auto repr = [](PyObject* o) -> std::string {
         return o ? text_or(ref::steal(PyObject_Repr(o)), "<repr failed>") : "None";
     };
-    std::string out = repr(t.ptr());
+    std::string out = repr(exception ? cpython::as_object(Py_TYPE(exception.ptr())) : nullptr);
     out += ": ";
-    out += repr(v.ptr());
-    out += b ? " (with traceback)" : " (no traceback)";
+    out += repr(exception.ptr());
+    out += traceback ? " (with traceback)" : " (no traceback)";
     return out;
 }
 

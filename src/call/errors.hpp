@@ -13,25 +13,22 @@
 
 namespace zenti {
 
-// A Python exception taken over from the interpreter; restored at the entry.
+// A Python exception taken over from the interpreter, normalised, with its
+// traceback set on it; restored at the entry.
 class python_error {
 public:
-    python_error(ref type, ref value, ref traceback) noexcept
-        : type_(std::move(type)), value_(std::move(value)), traceback_(std::move(traceback)) {}
-    // Exceptions must be copyable; copying takes references of its own.
-    python_error(const python_error& o) noexcept
-        : type_(ref::borrow(o.type_.ptr())),
-          value_(ref::borrow(o.value_.ptr())),
-          traceback_(ref::borrow(o.traceback_.ptr())) {}
+    explicit python_error(ref exception) noexcept : exception_(std::move(exception)) {}
+    // Exceptions must be copyable; copying takes a reference of its own.
+    python_error(const python_error& o) noexcept : exception_(ref::borrow(o.exception_.ptr())) {}
     python_error& operator=(const python_error&) = delete;
 
     // Makes this the interpreter's current exception.
     void restore() noexcept;
-    handle type() const noexcept { return type_; }
-    handle value() const noexcept { return value_; }
+    handle type() const noexcept { return cpython::as_object(Py_TYPE(exception_.ptr())); }
+    handle value() const noexcept { return exception_; }
 
 private:
-    ref type_, value_, traceback_;
+    ref exception_;
 };
 
 // The error value of a function body; leaves the module as RuntimeError.

@@ -99,13 +99,10 @@ void print_pending_error() noexcept {
     // Not PyErr_Print: that runs sys.excepthook, whose SystemExit would end
     // the process, and keeps the exception and its frames alive in
     // sys.last_*. PyErr_Display prints what the default hook prints.
-    PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
-    PyErr_Fetch(&type, &value, &tb);
-    if (type == nullptr) return;
-    PyErr_NormalizeException(&type, &value, &tb);
-    ref t = ref::steal(type), v = ref::steal(value), b = ref::steal(tb);
-    if (b && v) PyException_SetTraceback(v.ptr(), b.ptr());
-    PyErr_Display(t.ptr(), v.ptr(), b.ptr());
+    ref exception = ref::steal(cpython::fetch_exception());
+    if (!exception) return;
+    ref traceback = ref::steal(PyException_GetTraceback(exception.ptr()));
+    PyErr_Display(cpython::as_object(Py_TYPE(exception.ptr())), exception.ptr(), traceback.ptr());
     PyErr_Clear();
 }
 

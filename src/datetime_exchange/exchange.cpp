@@ -42,12 +42,7 @@ namespace detail {
 
 #if ZENTI_READS_LAYOUTS
 // The mirrored layout of cpython.hpp against the header's own.
-using cpython::datetime_layout;
-static_assert(offsetof(datetime_layout, hastzinfo) == offsetof(PyDateTime_DateTime, hastzinfo));
-static_assert(offsetof(datetime_layout, data) == offsetof(PyDateTime_DateTime, data));
-static_assert(sizeof(datetime_layout::data) == sizeof(PyDateTime_DateTime::data));
-static_assert(offsetof(datetime_layout, fold) == offsetof(PyDateTime_DateTime, fold));
-static_assert(offsetof(datetime_layout, tzinfo) == offsetof(PyDateTime_DateTime, tzinfo));
+static_assert(cpython::datetime_layout_matches<PyDateTime_DateTime>());
 #endif
 
 UtcFields py_to_utc_checked(PyObject* obj, const char* param) {

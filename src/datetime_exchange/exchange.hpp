@@ -4,7 +4,6 @@
 #include "call/cpython.hpp"
 #include "call/errors.hpp"
 #include "core/instant.hpp"
-#include "core/lanes.hpp"
 
 #include <atomic>
 
@@ -45,32 +44,7 @@ inline const detail::datetime_maker& datetime_api() {
     if constexpr (!cpython::reads_layouts) return false;
     if (!Py_IS_TYPE(obj, api.type)) [[unlikely]]
         return false;
-    const cpython::datetime_layout& dt = cpython::datetime_fields(obj);
-    if (!dt.hastzinfo || dt.tzinfo != api.utc) [[unlikely]]
-        return false;
-    const unsigned char* d = dt.data;
-    const unsigned year = unsigned{d[0]} << 8 | d[1], month = d[2], day = d[3];
-    // Month through second, then the microsecond's three big-endian bytes.
-    const uint64_t w = lanes::load8(d + 2);
-    // Hour, minute and second each below its limit: adding 128 - limit sets a
-    // lane's top bit exactly when it is at or above the limit (a lane of 128
-    // or more has it set already, and only such a lane can carry into the
-    // next one).
-    constexpr uint64_t top = 0x0000008080800000, add = 0x0000004444680000;  // 68, 68, 104: 60, 60, 24
-    const uint32_t micro = __builtin_bswap32(static_cast<uint32_t>(w >> 32)) & 0xFFFFFF;
-    // The month is checked first because it indexes the month lengths.
-    if (month - 1 >= 12 || year - 1 >= 9999 || micro >= 1000000 ||
-        ((day - 1 >= cal::days_in_month(year, month)) | (((w | (w + add)) & top) != 0))) [[unlikely]]
-        return false;
-    out = {.year = static_cast<int32_t>(year),
-           .month = month,
-           .day = day,
-           .hour = lanes::lane(w, 2),
-           .minute = lanes::lane(w, 3),
-           .second = lanes::lane(w, 4),
-           .nano = 0,
-           .micro = micro};
-    return true;
+    return cpython::read_utc_datetime_fields(obj, api.utc, out);
 }
 
 // An aware datetime whose tzinfo equals datetime.timezone.utc, read as UTC.

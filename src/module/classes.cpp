@@ -77,8 +77,8 @@ PyTypeObject* create_type(const class_description& d) {
     if (d.doc[0] != '\0') slots.push_back({Py_tp_doc, const_cast<char*>(d.doc)});
     for (const PyType_Slot* s = d.slots; s->slot != 0; ++s) slots.push_back(*s);
     slots.push_back({Py_tp_base, &PyBaseObject_Type});
-    slots.push_back({Py_tp_new, reinterpret_cast<void*>(&no_constructor)});
-    slots.push_back({Py_tp_dealloc, reinterpret_cast<void*>(d.dealloc)});
+    slots.push_back({Py_tp_new, cpython::slot_function(&no_constructor)});
+    slots.push_back({Py_tp_dealloc, cpython::slot_function(d.dealloc)});
     slots.push_back({0, nullptr});
     PyType_Spec spec{d.spec_name, d.basicsize, 0, Py_TPFLAGS_DEFAULT, slots.data()};
     PyObject* type = nullptr;
@@ -87,7 +87,7 @@ PyTypeObject* create_type(const class_description& d) {
     else
         type = PyType_FromSpec(&spec);
     if (type == nullptr) fail_class(d, take_pending());
-    return reinterpret_cast<PyTypeObject*>(type);
+    return cpython::as_type(type);
 }
 
 void fill_attributes(class_id id, const class_description& d, PyTypeObject* type) {
@@ -112,7 +112,7 @@ void fill_attributes(class_id id, const class_description& d, PyTypeObject* type
             PyErr_NoMemory();
             set = false;
         } else {
-            set = PyObject_SetAttrString(reinterpret_cast<PyObject*>(type), d.attribute_names[i],
+            set = PyObject_SetAttrString(cpython::as_object(type), d.attribute_names[i],
                                          values[i].ptr()) == 0;
         }
     }
@@ -135,7 +135,7 @@ PyTypeObject* lookup_class(class_id id) {
         if (cell.type.compare_exchange_strong(first, made, std::memory_order_acq_rel, std::memory_order_acquire)) {
             type = made;
         } else {
-            ref drop = ref::steal(reinterpret_cast<PyObject*>(made));
+            ref drop = ref::steal(cpython::as_object(made));
             type = first;
         }
     }

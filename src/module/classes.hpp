@@ -65,7 +65,7 @@ void release_instance(PyObject* self) noexcept {
         PyTypeObject* type = Py_TYPE(self);
         ReleaseFields(self);
         type->tp_free(self);
-        ref drop = ref::steal(reinterpret_cast<PyObject*>(type));
+        ref drop = ref::steal(cpython::as_object(type));
     });
 }
 

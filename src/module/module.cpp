@@ -64,7 +64,7 @@ void module_body(PyObject* module) {
         if (r.function != nullptr)
             bind_function(module, *r.function);
         else
-            register_name(module, r.name, reinterpret_cast<PyObject*>(lookup_class(r.cls)));
+            register_name(module, r.name, cpython::as_object(lookup_class(r.cls)));
     }
     publish_record_classes(module);
 }

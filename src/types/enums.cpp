@@ -13,7 +13,7 @@
 namespace zenti {
 namespace {
 
-uint8_t value_of(PyObject* self) noexcept { return reinterpret_cast<enum_object*>(self)->value; }
+uint8_t value_of(PyObject* self) noexcept { return cpython::instance<enum_object>(self).value; }
 
 template <class_id Id>
 PyObject* enum_repr(PyObject* self) noexcept;
@@ -123,9 +123,9 @@ PyObject* enum_repr(PyObject* self) noexcept {
 
 template <class_id Id>
 const PyType_Slot enum_slots[] = {
-    {Py_tp_repr, reinterpret_cast<void*>(&enum_repr<Id>)},
-    {Py_nb_int, reinterpret_cast<void*>(&enum_int)},
-    {Py_tp_richcompare, reinterpret_cast<void*>(&enum_richcompare)},
+    {Py_tp_repr, cpython::slot_function(&enum_repr<Id>)},
+    {Py_nb_int, cpython::slot_function(&enum_int)},
+    {Py_tp_richcompare, cpython::slot_function(&enum_richcompare)},
     {0, nullptr},
 };
 
@@ -152,7 +152,7 @@ PyObject* new_member(class_id cls, uint8_t value) {
     PyTypeObject* type = class_object(cls);
     PyObject* obj = type->tp_alloc(type, 0);
     if (obj == nullptr) throw_python_error();
-    reinterpret_cast<enum_object*>(obj)->value = value;
+    cpython::instance<enum_object>(obj).value = value;
     return obj;
 }
 

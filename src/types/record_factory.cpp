@@ -3,6 +3,7 @@
 // share, and the records are released by the module's own release function.
 #include "types/record_factory.hpp"
 
+#include "call/cpython.hpp"
 #include "call/ref.hpp"
 #include "types/record_layout.hpp"
 #include "core/utf8.hpp"
@@ -38,12 +39,12 @@ public:
             failed_ = true;
             return;
         }
-        if (cls != reinterpret_cast<PyObject*>(classes->*which)) {
+        if (cls != cpython::as_object(classes->*which)) {
             PyErr_Format(PyExc_TypeError, "expected the class zenti.%s", name);
             failed_ = true;
             return;
         }
-        type_ = reinterpret_cast<PyTypeObject*>(cls);
+        type_ = cpython::as_type(cls);
     }
 
     template <class E>
@@ -70,7 +71,7 @@ public:
         if (failed_) return nullptr;
         obj_ = ref::steal(type_->tp_alloc(type_, 0));
         if (!obj_) failed_ = true;
-        return reinterpret_cast<Object*>(obj_.ptr());
+        return obj_ ? &cpython::instance<Object>(obj_.ptr()) : nullptr;
     }
 
     bool copy_text(text_field& out, std::string_view text) noexcept {

@@ -18,7 +18,7 @@ namespace {
 
 template <class Object>
 const Object& as(PyObject* self) noexcept {
-    return *reinterpret_cast<const Object*>(self);
+    return cpython::instance<const Object>(self);
 }
 
 template <auto Member>
@@ -122,7 +122,7 @@ void free_text(text_field& t) noexcept { PyMem_Free(std::exchange(t.data, nullpt
 
 template <class Object>
 Object& mutable_as(PyObject* self) noexcept {
-    return *reinterpret_cast<Object*>(self);
+    return cpython::instance<Object>(self);
 }
 
 void release_pair(PyObject* self) noexcept {
