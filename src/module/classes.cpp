@@ -2,6 +2,8 @@
 
 #include "call/entry.hpp"
 #include "module/injection.hpp"
+#include "types/enums.hpp"
+#include "types/records.hpp"
 
 #include <algorithm>
 #include <mutex>
@@ -123,7 +125,12 @@ void fill_attributes(class_id id, const class_description& d, PyTypeObject* type
 
 }  // namespace
 
+const class_description& describe(class_id id) noexcept {
+    return id >= first_record_class ? record_description(id) : enum_description(id);
+}
+
 PyTypeObject* lookup_class(class_id id) {
+    assert(static_cast<int>(id) < class_count);
     detail::class_cell& cell = detail::class_cells[static_cast<int>(id)];
     const class_description& d = describe(id);
     PyTypeObject* type = cell.type.load(std::memory_order_acquire);

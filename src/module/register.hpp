@@ -39,8 +39,4 @@ void register_name(PyObject* module, const char* name, PyObject* value);
 // registers it under the __name__ it reports.
 void bind_function(PyObject* module, const function_description& f);
 
-// Sets the capsule of the record classes (record_layout.hpp) on the module;
-// the types unit defines it.
-void publish_record_classes(PyObject* module);
-
 }  // namespace zenti
