@@ -37,10 +37,12 @@ inline constexpr bool reads_layouts = ZENTI_READS_LAYOUTS;
 inline bool is_compact_ascii(PyObject* s) noexcept { return PyUnicode_IS_COMPACT_ASCII(s); }
 
 inline char* compact_ascii_data(PyObject* s) noexcept {
+    assert(PyUnicode_IS_COMPACT_ASCII(s));
     return reinterpret_cast<char*>(reinterpret_cast<PyASCIIObject*>(s) + 1);
 }
 
 inline Py_ssize_t compact_ascii_length(PyObject* s) noexcept {
+    assert(PyUnicode_IS_COMPACT_ASCII(s));
     return reinterpret_cast<PyASCIIObject*>(s)->length;
 }
 #else
@@ -110,6 +112,7 @@ constexpr bool datetime_layout_matches() noexcept {
 // the layout reads.
 [[gnu::always_inline]] inline bool read_utc_datetime_fields(PyObject* dt, PyObject* utc, UtcFields& out) noexcept {
 #if ZENTI_READS_LAYOUTS
+    assert(dt != nullptr && utc != nullptr);
     const auto& v = *reinterpret_cast<const datetime_layout*>(dt);
     if (!v.hastzinfo || v.tzinfo != utc) [[unlikely]]
         return false;

@@ -95,6 +95,7 @@ __attribute__((noinline)) void throw_module_error(const char* message) { throw m
 void throw_python_error() { throw take_pending(); }
 
 void throw_labelled(const char* param) {
+    assert(param != nullptr);
     python_error original = take_pending();
     if (original.type().ptr() != PyExc_TypeError) throw original;
     // Joined as str objects: the original text may hold any code point,
@@ -108,12 +109,24 @@ void throw_labelled(const char* param) {
 }
 
 void set_conversion_error(PyObject* obj, const char* target) {
+    assert(obj != nullptr && target != nullptr);
     std::string text = "'";
     text += text_or(ref::steal(PyType_GetQualName(Py_TYPE(obj))), "<failed to extract type name>");
     text += "' object cannot be converted to '";
     text += target;
     text += '\'';
     PyErr_SetObject(PyExc_TypeError, text_value(text).ptr());
+}
+
+void print_pending_error() noexcept {
+    // Not PyErr_Print: that runs sys.excepthook, whose SystemExit would end
+    // the process, and keeps the exception and its frames alive in
+    // sys.last_*. PyErr_Display prints what the default hook prints.
+    ref exception = ref::steal(cpython::fetch_exception());
+    if (!exception) return;
+    ref traceback = ref::steal(PyException_GetTraceback(exception.ptr()));
+    PyErr_Display(cpython::as_object(Py_TYPE(exception.ptr())), exception.ptr(), traceback.ptr());
+    PyErr_Clear();
 }
 
 std::string describe_pending_error() {

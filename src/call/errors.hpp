@@ -1,4 +1,6 @@
-// The three ways a body can fail, and the checks that raise them.
+// Python errors taken over from the interpreter, the module's own errors,
+// and the checks that raise them (an internal fault, the third way a body
+// can fail, is fault.hpp's).
 //
 // A body signals failure by throwing one of the types below; only the entry
 // wrapper (entry.hpp) turns them into a Python exception. Checks are inline
@@ -6,6 +8,7 @@
 #pragma once
 
 #include "call/cpython.hpp"
+#include "call/fault.hpp"
 #include "call/ref.hpp"
 
 #include <source_location>
@@ -44,11 +47,6 @@ private:
     std::string text_;  // message, then the stack-trace section if captured
 };
 
-// An internal fault whose report has already been written to standard error.
-struct internal_fault {
-    std::string message;
-};
-
 // --- raising ------------------------------------------------------------
 
 // Takes over the pending exception (SystemError if none is set). An
@@ -77,14 +75,6 @@ ref text_value(const std::string& text, std::source_location where = std::source
 [[noreturn, gnu::cold]] void throw_labelled(const char* param);
 
 [[noreturn, gnu::cold]] void throw_module_error(const char* message);
-
-// Writes the fault report and abandons the body.
-[[noreturn, gnu::cold]] void fault(std::string message,
-                                   std::source_location where = std::source_location::current());
-
-// A value the module needs could not be built: only memory can run out here.
-[[noreturn, gnu::cold]] void value_construction_failed(
-    std::source_location where = std::source_location::current());
 
 // Sets the TypeError for an object that is not of the kind `target` names
 // (a text that cannot be built is a fault).
@@ -129,10 +119,5 @@ inline ascii_text new_ascii(Py_ssize_t size, std::source_location where = std::s
     PyObject* s = new_value(PyUnicode_New(size, 127), where);
     return {s, cpython::compact_ascii_data(s)};
 }
-
-// The InternalFault class: made by the module's import, before any thread can
-// fault; made here at first need should that have failed. Null (with the
-// error set) when it cannot be made.
-PyObject* internal_fault_class() noexcept;
 
 }  // namespace zenti

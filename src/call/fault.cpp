@@ -95,17 +95,6 @@ __attribute__((noinline)) void fault(std::string message, std::source_location w
     throw internal_fault{std::move(message)};
 }
 
-void print_pending_error() noexcept {
-    // Not PyErr_Print: that runs sys.excepthook, whose SystemExit would end
-    // the process, and keeps the exception and its frames alive in
-    // sys.last_*. PyErr_Display prints what the default hook prints.
-    ref exception = ref::steal(cpython::fetch_exception());
-    if (!exception) return;
-    ref traceback = ref::steal(PyException_GetTraceback(exception.ptr()));
-    PyErr_Display(cpython::as_object(Py_TYPE(exception.ptr())), exception.ptr(), traceback.ptr());
-    PyErr_Clear();
-}
-
 void value_construction_failed(std::source_location where) {
     print_pending_error();
     fault("Python API call failed", where);

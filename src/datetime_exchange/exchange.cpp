@@ -98,6 +98,7 @@ const datetime_maker& import_datetime_table() {
 }
 
 PyObject* leap_second_to_py(const UtcFields& v) {
+    assert(v.ok() && v.is_leap_second());
     UtcFields shown = v;
     shown.second = 59;
     PyObject* out = new_utc_datetime(datetime_api(), shown);

@@ -63,6 +63,7 @@ inline UtcFields py_to_utc(PyObject* obj, const char* param) {
 // microsecond are truncated. Always inline, so that the fields go from the
 // caller's registers to the constructor's.
 [[gnu::always_inline]] inline PyObject* new_utc_datetime(const detail::datetime_maker& api, const UtcFields& v) {
+    assert(v.ok() && !v.is_leap_second());
     PyObject* out = api.construct(v.year, v.month, v.day, v.hour, v.minute, v.second, static_cast<int>(v.micro),
                                   api.utc, 0, api.type);
     if (out == nullptr) [[unlikely]]

@@ -370,6 +370,6 @@ int main() {
     utf8_validation();
     instants_at_their_ends();
     clock_fields_at_their_ends();
-    std::printf("core tests: %d checks passed\n", checks);
+    std::printf("core tests: %d checks passed (assertions %s)\n", checks, assertions_on ? "on" : "off");
     return 0;
 }
