@@ -2,6 +2,7 @@
 
 import os
 import pathlib
+import datetime as dt
 import shlex
 import shutil
 import subprocess
@@ -27,6 +28,24 @@ if SANITIZED:
 # compiler (.ci/clang), and the folder of that build, relative to the root.
 NATIVE_CMAKE_ARGS = shlex.split(os.environ.get("ZENTI_TEST_CMAKE_ARGS", ""))
 NATIVE_BUILD = ROOT / os.environ.get("ZENTI_TEST_NATIVE_BUILD", NATIVE_BUILD)
+
+
+def interpreter_text(call, *args) -> str:
+    """The text of the error that the interpreter itself raises for call(*args).
+
+    An error that passes through zenti unchanged is expected with this text,
+    never one copied from a version: the interpreters word theirs differently.
+    """
+    try:
+        call(*args)
+    except Exception as e:
+        return str(e)
+    raise AssertionError(f"{call!r}{args!r} raised nothing")
+
+
+def year_text(year: int) -> str:
+    """The datetime constructor's own text for a year it cannot hold."""
+    return interpreter_text(dt.datetime, year, 1, 1)
 
 
 def _cmake() -> str:

@@ -55,6 +55,16 @@ MODULE_ERROR_PREFIX = "An error occurred while initializing "
 
 # --- expected outcomes -----------------------------------------------------
 
+def year_text(year):
+    """The datetime constructor's own text for a year it cannot hold (worded
+    differently by different interpreters)."""
+    try:
+        dt.datetime(year, 1, 1)
+    except ValueError as e:
+        return str(e)
+    raise AssertionError(f"year {year} made a datetime")
+
+
 class Returns:
     def __init__(self, value):
         self.value = value
@@ -240,7 +250,7 @@ CASES = {
     "str_to_date malformed": on(str_to_date, "x")(Raises(RuntimeError, "premature end of input")),
     "str_to_date malformed common length": on(str_to_date, "2024-03-05T14:30:00Q")(
         Raises(RuntimeError, "input contains invalid characters")),
-    "str_to_date year 0": on(str_to_date, "0000-01-01T00:00:00Z")(Raises(ValueError, "year 0 is out of range")),
+    "str_to_date year 0": on(str_to_date, "0000-01-01T00:00:00Z")(Raises(ValueError, year_text(0))),
     "str_to_date lone surrogate": on(str_to_date, "2024-03-05T14:30:00\ud800")(
         Raises(UnicodeEncodeError, "utf-8", "2024-03-05T14:30:00\ud800", 19, 20, "surrogates not allowed")),
     "str_to_date non-str": on(str_to_date, 5)(
@@ -273,7 +283,7 @@ CASES = {
         Returns(dt.datetime(2023, 11, 14, 22, 13, 20, 123000, tzinfo=UTC))),
     "ms_to_date keyword": on(ms_to_date, ts=0)(Returns(dt.datetime(1970, 1, 1, tzinfo=UTC))),
     "ms_to_date outside the calendar": on(ms_to_date, 2**62)(Raises(RuntimeError, "时间戳转换失败")),
-    "ms_to_date year 10000": on(ms_to_date, 253402300800000)(Raises(ValueError, "year 10000 is out of range")),
+    "ms_to_date year 10000": on(ms_to_date, 253402300800000)(Raises(ValueError, year_text(10000))),
     "ms_to_date overflow": on(ms_to_date, 2**70)(Raises(OverflowError, "Python int too large to convert to C long")),
     "ms_to_date non-int": on(ms_to_date, 1.5)(
         Raises(TypeError, "argument 'ts': 'float' object cannot be interpreted as an integer")),
@@ -327,7 +337,7 @@ CASES = {
         lambda zt: zt.make_order("1", 0, 0, 0, "X", 0, 1, 1, 1, 1, 1, (2016, 12, 31, 86399, 1_250_000_000)),
         "create_time", Returns(dt.datetime(2016, 12, 31, 23, 59, 59, 250000, tzinfo=UTC))),
     "record year 10000": record_case(lambda zt: zt.make_candle(0, "X", 0, (10000, 1, 1, 0, 0), T0, 1, 1, 1, 1, 1, 1, 7),
-                                     "open_time", Raises(ValueError, "year 10000 is out of range")),
+                                     "open_time", Raises(ValueError, year_text(10000))),
 }
 def _imp_create_dynamic(spec):
     import _imp

@@ -1,10 +1,12 @@
 """Every wrong argument gets its exact error: never a SystemError, never a crash."""
 
 import datetime as dt
+import operator
 
 import pytest
 
 import zenti
+from conftest import interpreter_text
 
 UTC = dt.timezone.utc
 
@@ -69,7 +71,7 @@ def test_datetime_parameter(name, param, arg):
     (b"1", TypeError, "argument 'ts': 'bytes' object cannot be interpreted as an integer"),
     (Text("1"), TypeError, "argument 'ts': 'Text' object cannot be interpreted as an integer"),
     (RaisingIndex(), ArithmeticError, "index"),
-    (WrongIndex(), TypeError, "argument 'ts': __index__ returned non-int (type float)"),
+    (WrongIndex(), TypeError, "argument 'ts': " + interpreter_text(operator.index, WrongIndex())),
     (2**100, OverflowError, "Python int too large to convert to C long"),
 ])
 def test_integer_parameter(arg, error, message):
@@ -90,7 +92,7 @@ def test_integer_subclasses_and_index_objects_are_integers():
     ("1.5", 2, TypeError, "argument 'value': must be real number, not str"),
     (None, 2, TypeError, "argument 'value': must be real number, not NoneType"),
     (RaisingFloat(), 2, ArithmeticError, "float"),
-    (WrongFloat(), 2, TypeError, "argument 'value': WrongFloat.__float__ returned non-float (type str)"),
+    (WrongFloat(), 2, TypeError, "argument 'value': " + interpreter_text(float, WrongFloat())),
     (2**2000, 2, OverflowError, "int too large to convert to float"),
     ("x", -1, TypeError, "argument 'value': must be real number, not str"),
     (1.5, 2.0, TypeError, "argument 'decimals': 'float' object cannot be interpreted as an integer"),

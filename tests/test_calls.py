@@ -17,6 +17,8 @@ UTC = dt.timezone.utc
 # are placed by their offset in the module.
 DLADDR_ONLY = os.environ.get("ZENTI_TEST_TRACE_DLADDR_ONLY") == "1"
 UNNAMED_OWN_FRAME = re.compile(r"^ +\d+: <unknown>\n +at zenti\.[^\s+]+\+0x[0-9a-f]+$", re.M)
+# A frame of a trace: its number, its name (or <unknown>) and the object it is in.
+FRAME = re.compile(r"^ +(\d+): (.*)\n +at (\S+)\+0x[0-9a-f]+$", re.M)
 
 
 @pytest.mark.parametrize("call, message", [
@@ -175,7 +177,16 @@ def test_internal_fault_report_with_trace(run_python, value, full):
         frames = report.partition("stack trace:\n")[2]
         assert "safe_float" not in frames and UNNAMED_OWN_FRAME.search(frames), report
     assert ("frames outside zenti were left out" in report) is not full
-    assert ("_PyEval_EvalFrameDefault" in report) is full
+    frames = FRAME.findall(report.partition("stack trace:\n")[2])
+    own = [name for _, name, where in frames if where.startswith("zenti.")]
+    assert own and (DLADDR_ONLY or any("safe_float" in name for name in own)), report
+    # Where the interpreter's own frames sit, and which of them have a symbol,
+    # depends on how it was built (an optimised build moves the evaluation
+    # loop into a section with none), but its exported entry points are
+    # always named.
+    outside = [name for _, name, where in frames if not where.startswith("zenti.")]
+    assert bool(outside) is full, report
+    assert any(name.startswith("PyEval_EvalCode+") for name in outside) is full, report
     assert "ZENTI_TRACE=1 to see" not in ran.stderr
 
 

@@ -7,6 +7,7 @@ import pytest
 from hypothesis import given, strategies as st
 
 import zenti
+from conftest import year_text
 
 UTC = dt.timezone.utc
 EPOCH = dt.datetime(1970, 1, 1, tzinfo=UTC)
@@ -34,7 +35,7 @@ def test_ms_to_date(ts, expected):
 def test_years_a_datetime_cannot_hold(ts, year):
     with pytest.raises(ValueError) as e:
         zenti.ms_to_date(ts)
-    assert e.value.args == (f"year {year} is out of range",)
+    assert e.value.args == (year_text(year),)
 
 
 @pytest.mark.parametrize("ts", [8210266876800000, -8334601228800001, 2**63 - 1, -2**63])

@@ -5,6 +5,7 @@ import datetime as dt
 import pytest
 
 import zenti
+from conftest import year_text
 
 UTC = dt.timezone.utc
 
@@ -169,8 +170,9 @@ def test_leap_second_with_warnings_as_errors_still_converts(run_python):
 
 
 def test_no_leap_warning_when_the_year_is_out_of_range():
-    with pytest.raises(ValueError, match="year 0 is out of range"):
+    with pytest.raises(ValueError) as e:
         zenti.str_to_date("0000-12-31T23:59:60Z")
+    assert e.value.args == (year_text(0),)
 
 
 # str_to_date of a common text reads it again on the importing path.

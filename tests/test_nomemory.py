@@ -24,10 +24,11 @@ def sweeps():
     for name in harness.CASES:
         for warmth in ("first", "warm"):
             yield pytest.param(name, warmth, id=f"{name}-{warmth}")
-    # 3.13's import of a single-phase extension module crashes in the
-    # interpreter itself when an allocation fails while the module is made
-    # (import_run_extension): its own _testsinglephase crashes the same way
-    # (the harness's control "import a single-phase extension natively").
+    # From 3.13 (3.14 and 3.15 too), the import of a single-phase extension
+    # module crashes in the interpreter itself when an allocation fails while
+    # the module is made (import_run_extension): its own _testsinglephase
+    # crashes the same way (the harness's control "import a single-phase
+    # extension natively").
     own_crash = pytest.mark.skipif(sys.version_info >= (3, 13), reason="the interpreter's import crashes")
     for name in harness.IMPORTS:
         yield pytest.param(name, "first", id=name, marks=own_crash)

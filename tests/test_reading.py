@@ -6,6 +6,7 @@ import pytest
 from hypothesis import given, strategies as st
 
 import zenti
+from conftest import year_text
 
 UTC = dt.timezone.utc
 MINUS = "\u2212"
@@ -87,7 +88,7 @@ def test_second_60_is_a_leap_second_at_any_minute(text):
 def test_instants_outside_the_datetime_years(text, year):
     with pytest.raises(ValueError) as e:
         zenti.str_to_date(text)
-    assert e.value.args == (f"year {year} is out of range",)
+    assert e.value.args == (year_text(year),)
 
 
 def test_text_argument():

@@ -8,7 +8,7 @@ import sys
 import pytest
 
 import zenti
-from conftest import SANITIZED
+from conftest import SANITIZED, year_text
 
 UTC = dt.timezone.utc
 T0 = (2024, 3, 5, 3600 * 14 + 60 * 30, 123456789)  # 2024-03-05 14:30:00.123456789
@@ -137,10 +137,12 @@ def test_records_compare_by_identity_and_hash(zt):
 
 def test_an_unconvertible_instant_fails_alone(zt):
     candle = zt.make_candle(0, "X", 0, (10000, 1, 1, 0, 0), (-4, 2, 29, 0, 0), 1, 1, 1, 1, 1, 1, 7)
-    with pytest.raises(ValueError, match="year 10000 is out of range"):
+    with pytest.raises(ValueError) as e:
         candle.open_time
-    with pytest.raises(ValueError, match="year -4 is out of range"):
+    assert e.value.args == (year_text(10000),)
+    with pytest.raises(ValueError) as e:
         candle.close_time
+    assert e.value.args == (year_text(-4),)
     assert candle.trades == 7 and candle.code == "X"
 
 
