@@ -18,7 +18,7 @@ namespace detail {
 // contract (which write asserts) still reads inside the table.
 inline constexpr auto two_digits = [] {
     std::array<char, 2 * 256> t{};
-    for (int i = 0; i < 256; ++i) {
+    for (std::size_t i = 0; i < 256; ++i) {
         t[2 * i] = static_cast<char>('0' + i / 10 % 10);
         t[2 * i + 1] = static_cast<char>('0' + i % 10);
     }
@@ -29,7 +29,7 @@ inline constexpr auto two_digits = [] {
 // the four-byte read of the last.
 inline constexpr auto three_digits = [] {
     std::array<char, 3 * 1000 + 1> t{};
-    for (int i = 0; i < 1000; ++i) {
+    for (std::size_t i = 0; i < 1000; ++i) {
         t[3 * i] = static_cast<char>('0' + i / 100);
         t[3 * i + 1] = static_cast<char>('0' + i / 10 % 10);
         t[3 * i + 2] = static_cast<char>('0' + i % 10);
