@@ -117,25 +117,31 @@ constexpr bool datetime_layout_matches() noexcept {
     if (!v.hastzinfo || v.tzinfo != utc) [[unlikely]]
         return false;
     const unsigned char* d = v.data;
-    const unsigned year = unsigned{d[0]} << 8 | d[1], month = d[2], day = d[3];
+    const unsigned year = unsigned{d[0]} << 8 | d[1];
     // Month through second, then the microsecond's three big-endian bytes.
     const uint64_t w = lanes::load8(d + 2);
-    // Hour, minute and second each below its limit: adding 128 - limit sets a
-    // lane's top bit exactly when it is at or above the limit (a lane of 128
-    // or more has it set already, and only such a lane can carry into the
-    // next one).
-    constexpr uint64_t top = 0x0000008080800000, add = 0x0000004444680000;  // 68, 68, 104: 60, 60, 24
+    // Month, day, hour, minute and second each in its range at once, a lane
+    // each: adding 128 - (limit + 1) sets a lane's top bit exactly when it is
+    // above its limit, and taking one from the month and the day sets it
+    // when they are 0. A lane of 128 or more has the bit set already, and
+    // only such a lane can carry or borrow into the next one.
+    constexpr uint64_t top = 0x0000008080808080, add = 0x0000004444686073;  // 59, 59, 23, 31, 12
+    constexpr uint64_t from_one = 0x0101;
     const uint32_t micro = __builtin_bswap32(static_cast<uint32_t>(w >> 32)) & 0xFFFFFF;
-    // The month is checked first because it indexes the month lengths.
-    if (month - 1 >= 12 || year - 1 >= 9999 || micro >= 1000000 ||
-        ((day - 1 >= cal::days_in_month(year, month)) | (((w | (w + add)) & top) != 0))) [[unlikely]]
+    const unsigned month = lanes::lane(w, 0), day = lanes::lane(w, 1);
+    if (((w | (w + add) | (w - from_one)) & top) != 0 || year - 1 >= 9999 || micro >= 1000000) [[unlikely]]
         return false;
+    // Days 29 to 31 only need the month's length (the month is in range).
+    if (day > 28 && day > cal::days_in_month(year, month)) [[unlikely]]
+        return false;
+    // The clock fields read again as bytes: one load each, where taking them
+    // from the word would be two steps.
     out = {.year = static_cast<int32_t>(year),
            .month = month,
            .day = day,
-           .hour = lanes::lane(w, 2),
-           .minute = lanes::lane(w, 3),
-           .second = lanes::lane(w, 4),
+           .hour = d[4],
+           .minute = d[5],
+           .second = d[6],
            .nano = 0,
            .micro = micro};
     return true;

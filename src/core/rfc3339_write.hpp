@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstring>
@@ -14,42 +15,63 @@ namespace zenti::rfc3339 {
 
 namespace detail {
 
-// The two digits of 0 to 99 for every byte value: a field out of its
-// contract (which write asserts) still reads inside the table.
-inline constexpr auto two_digits = [] {
-    std::array<char, 2 * 256> t{};
-    for (std::size_t i = 0; i < 256; ++i) {
-        t[2 * i] = static_cast<char>('0' + i / 10 % 10);
-        t[2 * i + 1] = static_cast<char>('0' + i % 10);
+// Up to four characters as the word they are in memory, so that a table row
+// is one load and one store, indexed by the number as it is.
+constexpr uint32_t in_memory_order(const char (&c)[4]) noexcept {
+    uint32_t w = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int shift = std::endian::native == std::endian::little ? 8 * i : 8 * (3 - i);
+        w |= static_cast<uint32_t>(static_cast<unsigned char>(c[i])) << shift;
     }
+    return w;
+}
+
+// The two digits of 0 to 99 for every byte value (the upper half of each
+// word unused): a field out of its contract (which write asserts) still
+// reads inside the table.
+inline constexpr auto two_digits = [] {
+    std::array<uint32_t, 256> t{};
+    for (std::size_t i = 0; i < 256; ++i)
+        t[i] = in_memory_order({static_cast<char>('0' + i / 10 % 10), static_cast<char>('0' + i % 10), 0, 0});
     return t;
 }();
 
-// The digits of 000 to 999, three bytes each, and one byte of padding for
-// the four-byte read of the last.
+// The digits of 000 to 999 (the fourth byte unused).
 inline constexpr auto three_digits = [] {
-    std::array<char, 3 * 1000 + 1> t{};
-    for (std::size_t i = 0; i < 1000; ++i) {
-        t[3 * i] = static_cast<char>('0' + i / 100);
-        t[3 * i + 1] = static_cast<char>('0' + i / 10 % 10);
-        t[3 * i + 2] = static_cast<char>('0' + i % 10);
-    }
+    std::array<uint32_t, 1000> t{};
+    for (std::size_t i = 0; i < 1000; ++i)
+        t[i] = in_memory_order({static_cast<char>('0' + i / 100), static_cast<char>('0' + i / 10 % 10),
+                                static_cast<char>('0' + i % 10), 0});
+    return t;
+}();
+
+// The four digits of every year 0 to 9999, so that a year is one load and
+// one store (only the rows of the years in use are ever touched).
+inline constexpr auto four_digits = [] {
+    std::array<uint32_t, 10000> t{};
+    for (std::size_t i = 0; i < 10000; ++i)
+        t[i] = in_memory_order({static_cast<char>('0' + i / 1000), static_cast<char>('0' + i / 100 % 10),
+                                static_cast<char>('0' + i / 10 % 10), static_cast<char>('0' + i % 10)});
     return t;
 }();
 
 // Two digits, for v in [0, 99].
-inline char* put2(char* out, uint32_t v) noexcept {
+inline void put2(char* out, uint32_t v) noexcept {
     assert(v < 100);
-    std::memcpy(out, two_digits.data() + 2 * (v & 0xFF), 2);
-    return out + 2;
+    std::memcpy(out, &two_digits[v & 0xFF], 2);
 }
 
 // Three digits as one four-byte copy: the fourth byte is always overwritten
 // by what the writer puts next. For v in [0, 999].
-inline char* put3(char* out, uint32_t v) noexcept {
+inline void put3(char* out, uint32_t v) noexcept {
     assert(v < 1000);
-    std::memcpy(out, three_digits.data() + 3 * v, 4);
-    return out + 3;
+    std::memcpy(out, &three_digits[v], 4);
+}
+
+// Four digits, for v in [0, 9999].
+inline void put4(char* out, uint32_t v) noexcept {
+    assert(v < 10000);
+    std::memcpy(out, &four_digits[v], 4);
 }
 
 }  // namespace detail
@@ -59,37 +81,34 @@ inline char* put3(char* out, uint32_t v) noexcept {
 // year does not have four digits (outside [0, 9999]). A leap second is
 // written as second 60. (A fraction out of range, which ok() excludes, is
 // refused too, so that no digit table is read past its end.)
+//
+// Every byte goes to a fixed place: the separators as one pattern, the
+// fraction's digits in threes, and then "+00:00" where they end, so that a
+// text with a fraction takes one branch.
 inline std::size_t write(const UtcFields& v, char (&out)[max_length]) noexcept {
     using detail::put2;
     using detail::put3;
     assert(v.ok());
     if (static_cast<uint32_t>(v.year) > 9999 || v.micro > 999999 || v.nano > 999) [[unlikely]]
         return 0;
-    char* o = out;
-    const auto year = static_cast<uint32_t>(v.year);
-    o = put2(put2(o, year / 100), year % 100);
-    *o++ = '-';
-    o = put2(o, v.month);
-    *o++ = '-';
-    o = put2(o, v.day);
-    *o++ = 'T';
-    o = put2(o, v.hour);
-    *o++ = ':';
-    o = put2(o, v.minute);
-    *o++ = ':';
-    o = put2(o, v.second);
-    if (v.nano != 0) {
-        *o++ = '.';
-        o = put3(put3(put3(o, v.micro / 1000), v.micro % 1000), v.nano);
-    } else if (v.micro % 1000 != 0) {
-        *o++ = '.';
-        o = put3(put3(o, v.micro / 1000), v.micro % 1000);
-    } else if (v.micro != 0) {
-        *o++ = '.';
-        o = put3(o, v.micro / 1000);
+    std::memcpy(out, "0000-00-00T00:00:00.", 20);
+    detail::put4(out, static_cast<uint32_t>(v.year));
+    put2(out + 5, v.month);
+    put2(out + 8, v.day);
+    put2(out + 11, v.hour);
+    put2(out + 14, v.minute);
+    put2(out + 17, v.second);
+    // The fraction as far as it has digits: none, milli-, micro- or nanoseconds.
+    std::size_t end = 19;
+    if (v.micro != 0 || v.nano != 0) {
+        const uint32_t milli = v.micro / 1000, below = v.micro % 1000;
+        put3(out + 20, milli);
+        put3(out + 23, below);
+        if (v.nano != 0) put3(out + 26, v.nano);
+        end = v.nano != 0 ? 29 : below != 0 ? 26 : 23;
     }
-    std::memcpy(o, "+00:00", 6);
-    return static_cast<std::size_t>(o + 6 - out);
+    std::memcpy(out + end, "+00:00", 6);
+    return end + 6;
 }
 
 }  // namespace zenti::rfc3339

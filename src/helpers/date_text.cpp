@@ -121,6 +121,10 @@ PyObject* str_to_date(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
     return out.str;
 }
 
+// A value the inline reading declines: every check, then its text. Out of
+// line, so that the common path saves no registers for it.
+[[gnu::noinline]] PyObject* checked_text_of(PyObject* d) { return text_of(detail::py_to_utc_checked(d, "d")); }
+
 PyObject* date_to_str(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
     return entry([&] {
         std::array<PyObject*, 1> a;
@@ -128,7 +132,7 @@ PyObject* date_to_str(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
         UtcFields v;
         if (read_utc_datetime(a[0], datetime_api(), v)) [[likely]]
             return text_of(v);
-        return text_of(detail::py_to_utc_checked(a[0], "d"));
+        return checked_text_of(a[0]);
     });
 }
 

@@ -22,14 +22,22 @@ PyObject* enum_repr(PyObject* self) noexcept;
 // published for every thread, then handed out with a new reference each time.
 std::atomic<PyObject*> member_ints[most_members] = {};
 
-PyObject* enum_int(PyObject* self) noexcept {
+// The first int of a value, taken and kept. Out of line, so that handing
+// out a kept one saves no registers.
+[[gnu::cold, gnu::noinline]] PyObject* first_member_int(uint8_t value) noexcept {
     return entry([&] {
-        std::atomic<PyObject*>& cell = member_ints[value_of(self)];
+        std::atomic<PyObject*>& cell = member_ints[value];
         PyObject* cached = cell.load(std::memory_order_acquire);
-        if (cached == nullptr) [[unlikely]]
-            cached = publish(cell, new_value(PyLong_FromLong(value_of(self))));
+        if (cached == nullptr) cached = publish(cell, new_value(PyLong_FromLong(value)));
         return Py_NewRef(cached);
     });
+}
+
+PyObject* enum_int(PyObject* self) noexcept {
+    PyObject* const cached = member_ints[value_of(self)].load(std::memory_order_acquire);
+    if (cached == nullptr) [[unlikely]]
+        return first_member_int(value_of(self));
+    return entry_cannot_fail([&] { return Py_NewRef(cached); });
 }
 
 // == and != against a member of the same class or an integer; declines
