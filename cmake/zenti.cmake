@@ -1,16 +1,27 @@
 # What the module, the test builds and the fuzzer share: compile settings,
 # the core library and the module's own sources.
 get_filename_component(ZENTI_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+# No C++20 modules here: no dependency scan (on by default from policy
+# CMP0155, and it needs clang-scan-deps beside clang).
+set(CMAKE_CXX_SCAN_FOR_MODULES OFF)
 
 function(zenti_configure target)
   target_include_directories(${target} PRIVATE ${ZENTI_ROOT}/src)
+  if(MSVC)
+    # The sources are UTF-8 (the Chinese docstrings), and standard C++.
+    target_compile_options(${target} PRIVATE /W4 /permissive- /utf-8)
+    if(ZENTI_WERROR)
+      target_compile_options(${target} PRIVATE /WX)
+    endif()
+    return()
+  endif()
   # Fault reports name sources by their place in the project, and no build
   # machine's path ends up in the binary.
   target_compile_options(${target} PRIVATE -Wall -Wextra -ffile-prefix-map=${ZENTI_ROOT}/=)
   # ELF dynamic linking: calls within the module bind to the module's own
   # functions, and calls out go through the GOT, not a PLT stub. Mach-O has
-  # no symbol interposition by default and no PLT.
-  if(NOT APPLE)
+  # no symbol interposition by default and no PLT; PE neither.
+  if(UNIX AND NOT APPLE)
     target_compile_options(${target} PRIVATE -fno-semantic-interposition -fno-plt)
   endif()
   # Outgoing arguments stored in a frame made once, rather than pushed around
@@ -36,9 +47,15 @@ if(NOT TARGET zenti_core)
   add_subdirectory(${ZENTI_ROOT}/src/core ${CMAKE_BINARY_DIR}/zenti_core)
 endif()
 
+# Windows has neither dladdr nor backtrace: a capture of its own.
+if(WIN32)
+  set(ZENTI_BACKTRACE_SOURCE ${ZENTI_ROOT}/src/call/backtrace_windows.cpp)
+else()
+  set(ZENTI_BACKTRACE_SOURCE ${ZENTI_ROOT}/src/call/backtrace.cpp)
+endif()
 set(ZENTI_SOURCES
   ${ZENTI_ROOT}/src/call/args.cpp
-  ${ZENTI_ROOT}/src/call/backtrace.cpp
+  ${ZENTI_BACKTRACE_SOURCE}
   ${ZENTI_ROOT}/src/call/errors.cpp
   ${ZENTI_ROOT}/src/call/fault.cpp
   ${ZENTI_ROOT}/src/datetime_exchange/exchange.cpp

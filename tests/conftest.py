@@ -24,10 +24,26 @@ if SANITIZED:
     assert "sanitized" in zenti.__file__, f"the sanitizer run imports {zenti.__file__}"
 
 
+# Facts only some platforms give: the resident set size in /proc (Linux),
+# and ELF binaries, whose dynamic symbol table nm reads and whose own symbol
+# table names the module's frames in traces.
+LINUX = sys.platform.startswith("linux")
+ELF = LINUX or sys.platform.startswith("freebsd")
+
+
+def rss_kib() -> int:
+    """The resident set size in KiB (Linux)."""
+    with open("/proc/self/statm") as f:
+        return int(f.read().split()[1]) * 4
+
+
 # Extra configure arguments for the test-only native code, such as another
 # compiler (.ci/clang), and the folder of that build, relative to the root.
 NATIVE_CMAKE_ARGS = shlex.split(os.environ.get("ZENTI_TEST_CMAKE_ARGS", ""))
 NATIVE_BUILD = ROOT / os.environ.get("ZENTI_TEST_NATIVE_BUILD", NATIVE_BUILD)
+# What runs the native test programs when they are built for another machine
+# (say "qemu-aarch64-static -L ROOT"); empty when they run here as they are.
+EMULATOR = shlex.split(os.environ.get("ZENTI_TEST_EMULATOR", ""))
 
 
 def interpreter_text(call, *args) -> str:

@@ -396,7 +396,13 @@ CONTROLS = {
                                                                   Returns(None)),
     "control: raise from a frame": lambda z, native: ((lambda: (lambda: int("x"))(), (), {}),
                                                       Raises(ValueError, "invalid literal for int() with base 10: 'x'")),
+    "control: a formatted error": lambda z, native: ((int, ("x",), {}),
+                                                     Raises(ValueError, "invalid literal for int() with base 10: 'x'")),
+    "control: an error with a fixed text": lambda z, native: ((chr, (-1,), {}),
+                                                              Raises(ValueError, "chr() arg not in range(0x110000)")),
 }
+# The controls that show whether the interpreter keeps an error's message.
+MESSAGE_CONTROLS = ("control: a formatted error", "control: an error with a fixed text")
 RECORD_CASES = {name for name in CASES if name.startswith("record")}
 # The import: the extension module's own part (what `import zenti` runs once
 # the file is found: dlopen, PyInit_zenti, the entry in sys.modules) under
@@ -469,11 +475,19 @@ class MemberOf:
 #   AttributeError "type object ... has no attribute ..." ("set attributes on
 #   a class" gives the same): the import reports the class part it was
 #   setting with that as its cause.
+# - Some 3.11 releases (Debian's 3.11.2 among them) raise the exception that
+#   PyErr_Format or PyErr_SetString was given with no value at all when its
+#   message cannot be made (errors.c, _PyErr_FormatV and _PyErr_SetString),
+#   in place of the MemoryError: the call's own error without arguments ("a
+#   formatted error" and "an error with a fixed text" give the same), or such
+#   a TypeError relabelled with a parameter's name and no text after it.
+#   Whether this interpreter does is asked of those controls, under the same
+#   injection, the first time such an outcome is met.
 # - When PyType_FromSpec fails for memory, the half-made type's dict can be
 #   left corrupt, and a later collection or import crashes ("a heap type with
 #   getsets made natively" crashes the same way on 3.11 to 3.13): such a
 #   point is judged on its outcome, and the import is not made again.
-def cpython_own(name, onward, exc):
+def cpython_own(name, expect, onward, exc):
     """Why an outcome is CPython's own failure rather than the module's, or None."""
     if name in IMPORTS and type(exc) is RuntimeError and exc.args and \
             str(exc.args[0]).startswith(MODULE_ERROR_PREFIX + "class "):
@@ -488,10 +502,35 @@ def cpython_own(name, onward, exc):
         if type(cause) is SystemError and cause.args == ("attempted to fetch exception but none was set",) and \
                 cause.__cause__ is None:
             return "PyType_FromSpec failed without an exception"
+    if message_lost(expect, exc) and interpreter_loses_messages():
+        return "the interpreter raised the error without the message it could not make"
     if IMPORTS.get(name) == "statement" and type(exc) is RuntimeError and \
             exc.args in (("can't allocate lock",), ("can't allocate read lock",)):
         return "the import system could not allocate a module lock"
     return None
+
+
+def message_lost(expect, exc):
+    """The call's own error without its message: bare, or a bare TypeError
+    relabelled with its parameter's name (whose text it then ends in)."""
+    if not isinstance(expect, Raises) or type(exc) is not expect.cls:
+        return False
+    return exc.args == () or type(exc) is TypeError and len(exc.args) == 1 and isinstance(exc.args[0], str) and \
+        exc.args[0].startswith("argument '") and exc.args[0].endswith("': ") and exc.__cause__ is None
+
+
+def interpreter_loses_messages():
+    """Whether the interpreter raises an error bare when its message cannot be
+    allocated: the message controls swept failing once, in this process."""
+    for name in MESSAGE_CONTROLS:
+        (function, args, kwargs), expect = CONTROLS[name](None, "")
+        for n in range(LIMIT):
+            _, exc, _, pending = injected(function, args, kwargs, n, False)
+            if message_lost(expect, exc):
+                return True
+            if pending:
+                break
+    return False
 
 
 def type_creation_failed(exc):
@@ -562,7 +601,7 @@ def run_point(name, warm, native, n, onward):
     report = {"pending": pending, "outcome": outcome_kind(expect, result, exc)}
     wrong = judge(expect, result, exc)
     if wrong:
-        own = cpython_own(name, onward, exc)
+        own = cpython_own(name, expect, onward, exc)
         if own is not None:
             report["excluded"] = own
         else:

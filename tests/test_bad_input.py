@@ -99,6 +99,8 @@ def test_integer_subclasses_and_index_objects_are_integers():
     (1.5, RaisingIndex(), ArithmeticError, "index"),
     (1.5, -1, OverflowError, "out of range integral type conversion attempted"),
     (1.5, 4294967296, OverflowError, "out of range integral type conversion attempted"),
+    # Beyond a 32-bit C long (Windows's) too: the range's own error everywhere.
+    (1.5, 2**40, OverflowError, "out of range integral type conversion attempted"),
     (1.5, 2**64, OverflowError, "Python int too large to convert to C long"),
 ])
 def test_safe_float_validation(value, decimals, error, message):

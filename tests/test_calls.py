@@ -6,16 +6,20 @@ import pathlib
 import re
 import shutil
 import struct
+import sys
 
 import pytest
 
 import zenti
+from conftest import ELF
 
 UTC = dt.timezone.utc
 # Set by .ci/clang for a build with ZENTI_TRACE_DLADDR_ONLY, whose traces name
 # frames by dladdr alone: the module's own, hidden, functions go unnamed and
-# are placed by their offset in the module.
-DLADDR_ONLY = os.environ.get("ZENTI_TEST_TRACE_DLADDR_ONLY") == "1"
+# are placed by their offset in the module. So do all traces where there is
+# no ELF symbol table to read (macOS); Windows's name no frame at all.
+DLADDR_ONLY = os.environ.get("ZENTI_TEST_TRACE_DLADDR_ONLY") == "1" or not ELF
+OTHERS_NAMED = sys.platform != "win32"
 UNNAMED_OWN_FRAME = re.compile(r"^ +\d+: <unknown>\n +at zenti\.[^\s+]+\+0x[0-9a-f]+$", re.M)
 # A frame of a trace: its number, its name (or <unknown>) and the object it is in.
 FRAME = re.compile(r"^ +(\d+): (.*)\n +at (\S+)\+0x[0-9a-f]+$", re.M)
@@ -186,7 +190,8 @@ def test_internal_fault_report_with_trace(run_python, value, full):
     # always named.
     outside = [name for _, name, where in frames if not where.startswith("zenti.")]
     assert bool(outside) is full, report
-    assert any(name.startswith("PyEval_EvalCode+") for name in outside) is full, report
+    if OTHERS_NAMED:
+        assert any(name.startswith("PyEval_EvalCode+") for name in outside) is full, report
     assert "ZENTI_TRACE=1 to see" not in ran.stderr
 
 

@@ -23,6 +23,9 @@ EPOCH = dt.datetime(1970, 1, 1, tzinfo=UTC)
     (253402300799999, dt.datetime(9999, 12, 31, 23, 59, 59, 999000, tzinfo=UTC)),
     (-62135596800000, dt.datetime(1, 1, 1, tzinfo=UTC)),
     (True, dt.datetime(1970, 1, 1, 0, 0, 0, 1000, tzinfo=UTC)),
+    # Stamps a 32-bit C long (Windows's) cannot hold: read as 64 bits everywhere.
+    (2**40, dt.datetime(2004, 11, 3, 19, 53, 47, 776000, tzinfo=UTC)),
+    (-2**40, dt.datetime(1935, 2, 28, 4, 6, 12, 224000, tzinfo=UTC)),
 ])
 def test_ms_to_date(ts, expected):
     got = zenti.ms_to_date(ts)

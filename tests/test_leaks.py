@@ -7,7 +7,7 @@ import sys
 import pytest
 
 import zenti
-from conftest import SANITIZED
+from conftest import LINUX, SANITIZED, rss_kib
 
 UTC = dt.timezone.utc
 N = 100_000
@@ -75,11 +75,6 @@ def tracked():
             *(getattr(zenti, n) for n in zenti.__all__)]
 
 
-def rss_kib():
-    with open("/proc/self/statm") as f:
-        return int(f.read().split()[1]) * 4
-
-
 @pytest.mark.parametrize("name", list(CALLS))
 def test_repeated_calls_leave_nothing_behind(name, capfd):
     call = CALLS[name]
@@ -87,12 +82,12 @@ def test_repeated_calls_leave_nothing_behind(name, capfd):
         call()
     gc.collect()
     before = [sys.getrefcount(o) for o in tracked()]
-    memory = rss_kib()
+    memory = rss_kib() if LINUX else 0
     for _ in range(N):
         call()
     gc.collect()
     assert [sys.getrefcount(o) for o in tracked()] == before
-    if not SANITIZED:
+    if LINUX and not SANITIZED:  # the resident set size is read from /proc
         assert rss_kib() - memory < 2048
     capfd.readouterr()  # fault reports
 
@@ -101,11 +96,11 @@ def test_record_reads_leave_nothing_behind(zt):
     candle = zt.make_candle(1, "沪深300", 2, (2024, 3, 5, 0, 0), (2024, 3, 5, 900, 0), 1, 2, 0, 1, 5, 6, 7)
     fields = ["kind", "code", "interval", "open_time", "close_time", "open", "trades"]
     before = [sys.getrefcount(o) for o in tracked()] + [sys.getrefcount(candle)]
-    memory = rss_kib()
+    memory = rss_kib() if LINUX else 0
     for _ in range(N // 10):
         for f in fields:
             getattr(candle, f)
     gc.collect()
     assert [sys.getrefcount(o) for o in tracked()] + [sys.getrefcount(candle)] == before
-    if not SANITIZED:
+    if LINUX and not SANITIZED:  # the resident set size is read from /proc
         assert rss_kib() - memory < 2048

@@ -8,6 +8,7 @@ import sys
 import pytest
 
 import zenti
+from conftest import ELF
 
 ALL = ["RunMode", "TradeKind", "TradeType", "TradeSide", "OrderStatus", "CandleInterval", "EventType",
        "Pair", "Candle", "Order", "Position", "safe_float", "truncate_to_day", "str_to_date",
@@ -175,6 +176,7 @@ def test_a_refused_sub_interpreter_import_leaves_no_claim(run_python, config, ou
     assert ran.stdout.splitlines() == list(outcome)
 
 
+@pytest.mark.skipif(not ELF, reason="reads the module's ELF dynamic symbol table with nm and readelf")
 def test_only_the_entry_point_is_exported():
     done = subprocess.run(["nm", "-D", "--defined-only", zenti.__file__], capture_output=True, text=True,
                           check=True)

@@ -7,6 +7,7 @@ that a case the module fails today is marked on its own.
 """
 
 import json
+import os
 import pathlib
 import subprocess
 import sys
@@ -14,6 +15,8 @@ import sys
 import pytest
 
 pytest.importorskip("_testcapi", reason="the sweep injects failures with the interpreter's _testcapi")
+if not hasattr(os, "fork"):
+    pytest.skip("the sweep runs each point in a forked child", allow_module_level=True)
 import nomemory_harness as harness  # noqa: E402
 
 HERE = pathlib.Path(__file__).resolve().parent

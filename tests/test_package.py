@@ -6,6 +6,7 @@ import inspect
 import pydoc
 import subprocess
 import sys
+import tomllib
 
 import pytest
 
@@ -28,8 +29,14 @@ def test_type_checking(args, tmp_path):
 
 
 def test_installed_metadata():
-    assert importlib.metadata.version("zenti") == "0.1.0"
-    payload = {str(f) for f in importlib.metadata.files("zenti") if ".dist-info" not in str(f)}
+    # The version and the licence are written once, in pyproject.toml.
+    project = tomllib.loads((ROOT / "pyproject.toml").read_text(encoding="utf-8"))["project"]
+    meta = importlib.metadata.metadata("zenti")
+    assert meta["Version"] == project["version"]
+    assert (meta["License-Expression"], meta.get_all("License-File")) == ("MIT", ["LICENSE"])
+    files = [str(f) for f in importlib.metadata.files("zenti")]
+    assert any(f.endswith(".dist-info/licenses/LICENSE") for f in files), files
+    payload = {f for f in files if ".dist-info" not in f}
     assert payload == {"zenti" + importlib.machinery.EXTENSION_SUFFIXES[0], "zenti-stubs/__init__.pyi"}
 
 

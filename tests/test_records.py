@@ -8,7 +8,7 @@ import sys
 import pytest
 
 import zenti
-from conftest import SANITIZED, year_text
+from conftest import LINUX, SANITIZED, rss_kib, year_text
 
 UTC = dt.timezone.utc
 T0 = (2024, 3, 5, 3600 * 14 + 60 * 30, 123456789)  # 2024-03-05 14:30:00.123456789
@@ -173,19 +173,16 @@ def test_the_factory_refuses_invalid_fields(zt, make, message):
     assert e.value.args == (message,)
 
 
-def rss_kib():
-    with open("/proc/self/statm") as f:
-        return int(f.read().split()[1]) * 4
-
-
 def test_a_million_records_leave_no_trace(zt):
     classes = [zenti.Pair, zenti.Candle, zenti.Order, zenti.Position]
     zt.churn(10_000)
     gc.collect()
     counts = [sys.getrefcount(c) for c in classes]
-    memory = rss_kib()
+    memory = rss_kib() if LINUX else 0
     zt.churn(1_000_000 // 4)
     gc.collect()
     assert [sys.getrefcount(c) for c in classes] == counts
-    if not SANITIZED:  # the sanitizer holds freed memory back on purpose
+    # The sanitizer holds freed memory back on purpose; the resident set size
+    # is read from /proc.
+    if LINUX and not SANITIZED:
         assert rss_kib() - memory < 4096

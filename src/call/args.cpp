@@ -1,6 +1,7 @@
 #include "call/args.hpp"
 
 #include "call/publish.hpp"
+#include "core/portable.hpp"
 
 #include <cstring>
 #include <string>
@@ -8,7 +9,7 @@
 namespace zenti {
 namespace {
 
-[[noreturn, gnu::cold]] void raise_type_error(const std::string& text) { throw make_error(PyExc_TypeError, text); }
+[[noreturn]] ZENTI_COLD void raise_type_error(const std::string& text) { throw make_error(PyExc_TypeError, text); }
 
 PyObject* interned_name(const arg_spec& spec, Py_ssize_t i) {
     if (PyObject* name = spec.interned[i].load(std::memory_order_acquire)) return name;
@@ -33,7 +34,7 @@ Py_ssize_t match_keyword(const arg_spec& spec, PyObject* key) {
     return -1;
 }
 
-[[noreturn, gnu::cold]] void unexpected_keyword(const arg_spec& spec, PyObject* key) {
+[[noreturn]] ZENTI_COLD void unexpected_keyword(const arg_spec& spec, PyObject* key) {
     ref text = check(PyObject_Str(key));
     ref message = ref::steal(new_value(
         PyUnicode_FromFormat("%s got an unexpected keyword argument '%U'", spec.full_name, text.ptr())));
@@ -76,6 +77,16 @@ void parse_args_slow(const arg_spec& spec, PyObject* const* args, Py_ssize_t nar
     }
     raise_type_error(std::string(spec.full_name) + " missing " + decimal(missing) +
                      " required positional " + (missing == 1 ? "argument" : "arguments") + ": " + names);
+}
+
+long long int64_of(PyObject* o) noexcept {
+    int overflow = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(o, &overflow);
+    if (overflow != 0) [[unlikely]] {
+        PyErr_SetString(PyExc_OverflowError, "Python int too large to convert to C long");
+        return -1;
+    }
+    return v;
 }
 
 }  // namespace zenti

@@ -18,6 +18,12 @@ struct arg_spec {
     std::atomic<PyObject*>* interned;  // interned parameter names, published at first need
 };
 
+// An int, or an object with __index__, read as 64 bits on every platform (a
+// C long is 32 bits on Windows). Past 64 bits it raises the OverflowError
+// that a 64-bit C long gives, so that the text is the same everywhere.
+// -1 with the error set on failure.
+long long int64_of(PyObject* o) noexcept;
+
 template <std::size_t N>
 struct signature {
     std::array<const char*, N> params;

@@ -6,13 +6,21 @@
 // module, which the kept symbol table resolves offline.
 #include "call/backtrace.hpp"
 
+#include "core/portable.hpp"
+
 #if defined(__ELF__) && !defined(ZENTI_TRACE_DLADDR_ONLY)
 #define ZENTI_TRACE_OWN_SYMBOLS 1
 #else
 #define ZENTI_TRACE_OWN_SYMBOLS 0
 #endif
 
+// The C++ runtime's demangler where it has one; raw names elsewhere.
+#if __has_include(<cxxabi.h>)
 #include <cxxabi.h>
+#define ZENTI_TRACE_DEMANGLE 1
+#else
+#define ZENTI_TRACE_DEMANGLE 0
+#endif
 #include <dlfcn.h>
 #include <execinfo.h>
 #if ZENTI_TRACE_OWN_SYMBOLS
@@ -141,7 +149,11 @@ void append_frame(std::string& out, int index, void* pc) {
         if (raw == nullptr && base == symbols().base) raw = symbols().find(addr - base - 1, &sym_start);
     }
     int status = -1;
+#if ZENTI_TRACE_DEMANGLE
     char* demangled = raw ? abi::__cxa_demangle(raw, nullptr, nullptr, &status) : nullptr;
+#else
+    char* demangled = nullptr;
+#endif
     const char* name = status == 0 && demangled ? demangled : (raw ? raw : "<unknown>");
     std::snprintf(line, sizeof line, "%4d: ", index);
     out += line;
@@ -162,7 +174,7 @@ bool is_own(void* pc) noexcept {
 
 }  // namespace
 
-__attribute__((noinline)) frames capture(int skip) noexcept {
+ZENTI_NOINLINE frames capture(int skip) noexcept {
     frames f;
     void* raw[frames::capacity + 8];
     int n = backtrace(raw, frames::capacity + 8);

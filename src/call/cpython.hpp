@@ -8,6 +8,7 @@
 
 #include "core/instant.hpp"
 #include "core/lanes.hpp"
+#include "core/portable.hpp"
 
 #include <cassert>
 #include <cstddef>
@@ -110,7 +111,7 @@ constexpr bool datetime_layout_matches() noexcept {
 // state can hold any byte in each); false for anything else, which the
 // checked path reads through the accessors or refuses. Always false without
 // the layout reads.
-[[gnu::always_inline]] inline bool read_utc_datetime_fields(PyObject* dt, PyObject* utc, UtcFields& out) noexcept {
+ZENTI_ALWAYS_INLINE bool read_utc_datetime_fields(PyObject* dt, PyObject* utc, UtcFields& out) noexcept {
 #if ZENTI_READS_LAYOUTS
     assert(dt != nullptr && utc != nullptr);
     const auto& v = *reinterpret_cast<const datetime_layout*>(dt);
@@ -127,7 +128,7 @@ constexpr bool datetime_layout_matches() noexcept {
     // only such a lane can carry or borrow into the next one.
     constexpr uint64_t top = 0x0000008080808080, add = 0x0000004444686073;  // 59, 59, 23, 31, 12
     constexpr uint64_t from_one = 0x0101;
-    const uint32_t micro = __builtin_bswap32(static_cast<uint32_t>(w >> 32)) & 0xFFFFFF;
+    const uint32_t micro = portable::byteswap32(static_cast<uint32_t>(w >> 32)) & 0xFFFFFF;
     const unsigned month = lanes::lane(w, 0), day = lanes::lane(w, 1);
     if (((w | (w + add) | (w - from_one)) & top) != 0 || year - 1 >= 9999 || micro >= 1000000) [[unlikely]]
         return false;

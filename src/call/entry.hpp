@@ -7,6 +7,7 @@
 
 #include "call/errors.hpp"
 #include "call/fault.hpp"
+#include "core/portable.hpp"
 
 namespace zenti {
 

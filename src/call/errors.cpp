@@ -3,6 +3,7 @@
 
 #include "call/backtrace.hpp"
 #include "call/fault.hpp"
+#include "core/portable.hpp"
 
 #include <cstdio>
 
@@ -79,7 +80,7 @@ python_error make_error(PyObject* type, const std::string& text) { return make_e
 
 void python_error::restore() noexcept { cpython::restore_exception(exception_.release()); }
 
-__attribute__((noinline)) module_error::module_error(const char* message) : text_(message) {
+ZENTI_NOINLINE module_error::module_error(const char* message) : text_(message) {
     if (!settings().capture_errors) return;
     // Leave out this constructor and throw_module_error.
     trace::frames frames = trace::capture(2);
@@ -90,7 +91,7 @@ __attribute__((noinline)) module_error::module_error(const char* message) : text
 
 void module_error::raise() const { make_error(PyExc_RuntimeError, text_).restore(); }
 
-__attribute__((noinline)) void throw_module_error(const char* message) { throw module_error(message); }
+ZENTI_NOINLINE void throw_module_error(const char* message) { throw module_error(message); }
 
 void throw_python_error() { throw take_pending(); }
 

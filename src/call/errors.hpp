@@ -10,6 +10,7 @@
 #include "call/cpython.hpp"
 #include "call/fault.hpp"
 #include "call/ref.hpp"
+#include "core/portable.hpp"
 
 #include <source_location>
 #include <string>
@@ -68,24 +69,24 @@ ref text_value(const std::string& text, std::source_location where = std::source
 
 // A call into the interpreter failed: takes over the pending exception
 // (SystemError if none is set; an InternalFault resumes as a fault).
-[[noreturn, gnu::cold]] void throw_python_error();
+[[noreturn]] ZENTI_COLD void throw_python_error();
 
 // As throw_python_error, but an exact TypeError is relabelled with the
 // name of the parameter whose conversion failed.
-[[noreturn, gnu::cold]] void throw_labelled(const char* param);
+[[noreturn]] ZENTI_COLD void throw_labelled(const char* param);
 
-[[noreturn, gnu::cold]] void throw_module_error(const char* message);
+[[noreturn]] ZENTI_COLD void throw_module_error(const char* message);
 
 // Sets the TypeError for an object that is not of the kind `target` names
 // (a text that cannot be built is a fault).
-[[gnu::cold]] void set_conversion_error(PyObject* obj, const char* target);
+ZENTI_COLD void set_conversion_error(PyObject* obj, const char* target);
 
 // Prints the pending exception with its traceback to sys.stderr, as the
 // interpreter's default hook does, and clears it.
 void print_pending_error() noexcept;
 
 // Describes the pending Python error (and clears it), for fault messages.
-[[gnu::cold]] std::string describe_pending_error();
+ZENTI_COLD std::string describe_pending_error();
 
 // --- checks -------------------------------------------------------------
 

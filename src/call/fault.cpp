@@ -5,6 +5,7 @@
 #include "call/entry.hpp"
 #include "call/errors.hpp"
 #include "call/publish.hpp"
+#include "core/portable.hpp"
 
 #include <atomic>
 #include <cstdio>
@@ -63,7 +64,7 @@ bool is_internal_fault_type(PyObject* type) noexcept {
     return type != nullptr && type == fault_class.load(std::memory_order_acquire);
 }
 
-__attribute__((noinline)) void fault(std::string message, std::source_location where) {
+ZENTI_NOINLINE void fault(std::string message, std::source_location where) {
     const fault_trace mode = settings().faults;
     trace::frames frames;
     if (mode != fault_trace::hint) frames = trace::capture(1);  // not this function itself

@@ -5,6 +5,8 @@
 
 #include <Python.h>
 
+#include "core/portable.hpp"
+
 #include <source_location>
 #include <string>
 
@@ -16,11 +18,11 @@ struct internal_fault {
 };
 
 // Writes the fault report and abandons the body.
-[[noreturn, gnu::cold]] void fault(std::string message,
-                                   std::source_location where = std::source_location::current());
+[[noreturn]] ZENTI_COLD void fault(std::string message,
+                                  std::source_location where = std::source_location::current());
 
 // A value the module needs could not be built: only memory can run out here.
-[[noreturn, gnu::cold]] void value_construction_failed(
+[[noreturn]] ZENTI_COLD void value_construction_failed(
     std::source_location where = std::source_location::current());
 
 // The InternalFault class: made by the module's import, before any thread can
@@ -34,7 +36,7 @@ bool is_internal_fault_type(PyObject* type) noexcept;
 namespace detail {
 // Sets the current exception from the C++ exception being handled (the entry
 // wrappers' catch).
-[[gnu::cold]] void set_current_exception() noexcept;
+ZENTI_COLD void set_current_exception() noexcept;
 }  // namespace detail
 
 enum class fault_trace : unsigned char {

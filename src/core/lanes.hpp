@@ -2,6 +2,8 @@
 // first in memory, as on a little-endian machine).
 #pragma once
 
+#include "core/portable.hpp"
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -13,7 +15,7 @@ inline constexpr uint64_t ones = 0x0101010101010101;
 inline uint64_t load8(const void* p) noexcept {
     uint64_t v;
     std::memcpy(&v, p, 8);
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    if constexpr (std::endian::native == std::endian::big) v = portable::byteswap64(v);
     return v;
 }
 

@@ -8,6 +8,7 @@
 #include "core/calendar.hpp"
 #include "core/instant.hpp"
 #include "core/lanes.hpp"
+#include "core/portable.hpp"
 
 #include <array>
 #include <cstddef>
@@ -155,7 +156,7 @@ static_assert(only_the_head_folds());
 
 // Whether the `n` bytes at `p` fit layout `t`, apart from the bytes it
 // leaves to be checked on their own.
-[[gnu::always_inline]] inline bool fits(const char* p, std::size_t n, const layout& t) noexcept {
+ZENTI_ALWAYS_INLINE bool fits(const char* p, std::size_t n, const layout& t) noexcept {
 #if defined(__SSE2__) && !defined(ZENTI_WORD_LAYOUT_CHECK)
     const auto vector = [](const unsigned char* bytes) {
         return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
@@ -195,7 +196,7 @@ inline constexpr int layout_digits = all_layouts.digits[layout_index(n, zulu)];
 
 // The day after (`carry` 1) or before (-1) the date of valid fields. Out of
 // line: it is rare, and the common reading keeps its fields in registers.
-[[gnu::cold, gnu::noinline]] UtcFields carried(UtcFields v, int carry) noexcept;
+ZENTI_COLD ZENTI_NOINLINE UtcFields carried(UtcFields v, int carry) noexcept;
 
 // A local clock's hour and minute moved to UTC by an offset under a day
 // (west of UTC the clock is behind it): true when that moves them into the
@@ -224,7 +225,7 @@ constexpr bool to_utc(uint32_t& hour, uint32_t& minute, uint32_t offset_hours, u
 // that every position and shift is a constant. The sign itself is the
 // caller's to check.
 template <bool zulu, std::size_t n, bool west>
-[[gnu::always_inline]] inline bool read_layout(const char* p, UtcFields& out) noexcept {
+ZENTI_ALWAYS_INLINE bool read_layout(const char* p, UtcFields& out) noexcept {
     constexpr int digits = layout_digits<zulu, n>;
     static_assert(digits >= 0, "no layout of this length");
     if (!fits(p, n, all_layouts.layouts[layout_index(n, zulu)])) [[unlikely]]
@@ -292,7 +293,7 @@ inline constexpr std::size_t common_lengths = longest_common - shortest_common +
 // UTC to whole microseconds (digits below are dropped, `nano` is 0). False
 // for any other text, which `read` reads and, if it fails, says why.
 template <std::size_t n>
-[[gnu::always_inline]] inline bool read_common(const char* p, UtcFields& out) noexcept {
+ZENTI_ALWAYS_INLINE bool read_common(const char* p, UtcFields& out) noexcept {
     constexpr bool with_zulu = detail::layout_digits<true, n> >= 0;
     constexpr bool with_offset = detail::layout_digits<false, n> >= 0;
     if constexpr (with_zulu) {

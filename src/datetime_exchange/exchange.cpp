@@ -4,6 +4,7 @@
 #include "datetime_exchange/exchange.hpp"
 
 #include "call/errors.hpp"
+#include "core/portable.hpp"
 
 #include <datetime.h>
 
@@ -13,19 +14,19 @@
 namespace zenti {
 namespace {
 
-[[noreturn, gnu::cold]] void refuse(PyObject* type, const char* message, const char* param) {
+[[noreturn]] ZENTI_COLD void refuse(PyObject* type, const char* message, const char* param) {
     // A text that cannot be made is a fault, not a bare MemoryError.
     PyErr_SetObject(type, text_value(message).ptr());
     throw_labelled(param);
 }
 
-[[noreturn, gnu::cold]] void refuse_type(PyObject* obj, const char* param) {
+[[noreturn]] ZENTI_COLD void refuse_type(PyObject* obj, const char* param) {
     set_conversion_error(obj, "PyDateTime");
     throw_labelled(param);
 }
 
 // tzinfo == datetime.timezone.utc, as Python would evaluate it.
-[[gnu::noinline]] bool equals_utc(PyObject* tzinfo, PyObject* utc, const char* param) {
+ZENTI_NOINLINE bool equals_utc(PyObject* tzinfo, PyObject* utc, const char* param) {
     ref keep = ref::borrow(tzinfo);
     ref result = ref::steal(PyObject_RichCompare(tzinfo, utc, Py_EQ));
     if (!result) throw_labelled(param);

@@ -4,6 +4,7 @@
 #include "call/cpython.hpp"
 #include "call/errors.hpp"
 #include "core/instant.hpp"
+#include "core/portable.hpp"
 
 #include <atomic>
 
@@ -19,13 +20,13 @@ struct datetime_maker {
     PyTypeObject* type;    // datetime.datetime
 };
 extern std::atomic<const datetime_maker*> datetime_table;
-[[gnu::cold]] const datetime_maker& import_datetime_table();
+ZENTI_COLD const datetime_maker& import_datetime_table();
 
 // Every check of py_to_utc in order, with its error.
-[[gnu::noinline]] UtcFields py_to_utc_checked(PyObject* obj, const char* param);
+ZENTI_NOINLINE UtcFields py_to_utc_checked(PyObject* obj, const char* param);
 
 // Second 59 of its minute, with a warning.
-[[gnu::cold, gnu::noinline]] PyObject* leap_second_to_py(const UtcFields& v);
+ZENTI_COLD ZENTI_NOINLINE PyObject* leap_second_to_py(const UtcFields& v);
 }  // namespace detail
 
 // The datetime table, imported at first need.
@@ -40,7 +41,7 @@ inline const detail::datetime_maker& datetime_api() {
 // detail::py_to_utc_checked reads (to the same value) or refuses. A caller
 // on a hot path writes the two as a plain `if`, so that the common case's
 // fields stay in registers and their known ranges stay known.
-[[gnu::always_inline]] inline bool read_utc_datetime(PyObject* obj, const detail::datetime_maker& api, UtcFields& out) noexcept {
+ZENTI_ALWAYS_INLINE bool read_utc_datetime(PyObject* obj, const detail::datetime_maker& api, UtcFields& out) noexcept {
     if constexpr (!cpython::reads_layouts) return false;
     if (!Py_IS_TYPE(obj, api.type)) [[unlikely]]
         return false;
@@ -62,7 +63,7 @@ inline UtcFields py_to_utc(PyObject* obj, const char* param) {
 // fields that are no leap second, made through `api`. Digits below the
 // microsecond are truncated. Always inline, so that the fields go from the
 // caller's registers to the constructor's.
-[[gnu::always_inline]] inline PyObject* new_utc_datetime(const detail::datetime_maker& api, const UtcFields& v) {
+ZENTI_ALWAYS_INLINE PyObject* new_utc_datetime(const detail::datetime_maker& api, const UtcFields& v) {
     assert(v.ok() && !v.is_leap_second());
     PyObject* out = api.construct(v.year, v.month, v.day, v.hour, v.minute, v.second, static_cast<int>(v.micro),
                                   api.utc, 0, api.type);

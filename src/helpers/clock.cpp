@@ -17,10 +17,17 @@ namespace {
 // against the range of UtcDateTime.
 timespec read_clock() {
     timespec ts;
+#if defined(_WIN32)
+    // Windows has no POSIX clocks of its own (MinGW's come from a threads
+    // library): C11's UTC clock, which sets no errno.
+    if (timespec_get(&ts, TIME_UTC) != TIME_UTC) [[unlikely]]
+        fault("failed to read the system clock (timespec_get)");
+#else
     if (clock_gettime(CLOCK_REALTIME, &ts) != 0) [[unlikely]] {
         const int err = errno;
         fault(std::string("failed to read the system clock (CLOCK_REALTIME): ") + std::strerror(err));
     }
+#endif
     // One unsigned comparison for both limits.
     if (static_cast<uint64_t>(ts.tv_sec) > uint64_t{max_unix_seconds}) [[unlikely]]
         fault(ts.tv_sec < 0 ? "system time before Unix epoch" : "system time beyond the year 262142");
@@ -54,7 +61,7 @@ PyObject* ms_to_date(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
     return entry([&] {
         std::array<PyObject*, 1> a;
         parse_args(ms_to_date_sig, args, nargs, kwnames, a);
-        const long ts = PyLong_AsLong(a[0]);
+        const long long ts = int64_of(a[0]);
         if (ts == -1 && PyErr_Occurred()) [[unlikely]]
             throw_labelled("ts");
         const std::optional<UtcDateTime> when = UtcDateTime::from_unix_millis(ts);

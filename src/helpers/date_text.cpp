@@ -1,6 +1,7 @@
 // str_to_date, date_to_str and truncate_to_day.
 #include "call/args.hpp"
 #include "call/entry.hpp"
+#include "core/portable.hpp"
 #include "core/rfc3339.hpp"
 #include "datetime_exchange/exchange.hpp"
 #include "module/register.hpp"
@@ -15,7 +16,7 @@ const signature<1> str_to_date_sig{{"s"}, "str_to_date()"};
 const signature<1> date_to_str_sig{{"d"}, "date_to_str()"};
 const signature<1> truncate_to_day_sig{{"date"}, "truncate_to_day()"};
 
-[[noreturn, gnu::cold]] void refuse_text(PyObject* obj) {
+[[noreturn]] ZENTI_COLD void refuse_text(PyObject* obj) {
     set_conversion_error(obj, "PyString");
     throw_labelled("s");
 }
@@ -26,7 +27,7 @@ struct utf8_text {
 };
 
 // The UTF-8 of a str that is not compact ASCII.
-[[gnu::cold, gnu::noinline]] utf8_text non_ascii_utf8(PyObject* s) {
+ZENTI_COLD ZENTI_NOINLINE utf8_text non_ascii_utf8(PyObject* s) {
     utf8_text out;
     if ((out.data = PyUnicode_AsUTF8AndSize(s, &out.size)) == nullptr) throw_python_error();
     return out;
@@ -34,7 +35,7 @@ struct utf8_text {
 
 // Any text but the common layouts' in range: read in full, and why it fails
 // said. Out of line, so that the common reading's fields stay in registers.
-[[gnu::noinline]] PyObject* read_other_text(utf8_text text) {
+ZENTI_NOINLINE PyObject* read_other_text(utf8_text text) {
     UtcFields v;
     const rfc3339::read_error err = rfc3339::read(text.data, text.data + text.size, v);
     if (err != rfc3339::read_error::none) [[unlikely]]
@@ -50,7 +51,7 @@ struct utf8_text {
 template <std::size_t n>
 struct read_text_of_length {
     static PyObject* read(const char* p) noexcept {
-        return entry([p]() __attribute__((always_inline)) {
+        return entry([p]() ZENTI_LAMBDA_ALWAYS_INLINE {
             const detail::datetime_maker* api = detail::datetime_table.load(std::memory_order_acquire);
             if (api == nullptr) [[unlikely]]
                 return read_other_text({p, static_cast<Py_ssize_t>(n)});
@@ -65,14 +66,7 @@ struct read_text_of_length {
 // Any other call: keywords, a wrong argument, or a str that is not compact
 // ASCII or not of a common layout's length. Kept to the interpreter's
 // signature (no clone without the unused first parameter), so that
-// str_to_date hands its arguments on as they came. GCC says so with noipa;
-// clang has no such attribute, but keeps the signature of a function whose
-// address is used, and does not inline it when told not to.
-#if defined(__clang__)
-#define ZENTI_AS_DECLARED [[gnu::noinline, gnu::used]]
-#else
-#define ZENTI_AS_DECLARED [[gnu::noipa]]
-#endif
+// str_to_date hands its arguments on as they came.
 ZENTI_AS_DECLARED PyObject* str_to_date_any(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                          PyObject* kwnames) noexcept {
     return entry([&] {
@@ -104,7 +98,7 @@ PyObject* str_to_date(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
 // The text of a Python value's fields. Written before the allocation, so
 // that the fields need not outlive the call; expanded on both of date_to_str's
 // paths, so that the common one keeps what it knows of its fields.
-[[gnu::always_inline]] inline PyObject* text_of(const UtcFields& v) {
+ZENTI_ALWAYS_INLINE PyObject* text_of(const UtcFields& v) {
     char text[rfc3339::max_length];
     const std::size_t length = rfc3339::write(v, text);
     if (length == 0) [[unlikely]]
@@ -123,7 +117,7 @@ PyObject* str_to_date(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
 
 // A value the inline reading declines: every check, then its text. Out of
 // line, so that the common path saves no registers for it.
-[[gnu::noinline]] PyObject* checked_text_of(PyObject* d) { return text_of(detail::py_to_utc_checked(d, "d")); }
+ZENTI_NOINLINE PyObject* checked_text_of(PyObject* d) { return text_of(detail::py_to_utc_checked(d, "d")); }
 
 PyObject* date_to_str(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
     return entry([&] {
@@ -137,7 +131,7 @@ PyObject* date_to_str(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
 }
 
 // Nanoseconds since the epoch must fit in 64 bits (1677-09-21 to 2262-04-11).
-[[noreturn, gnu::cold, gnu::noinline]] void refuse_nanosecond_range() {
+[[noreturn]] ZENTI_COLD ZENTI_NOINLINE void refuse_nanosecond_range() {
     throw_module_error("timestamp exceeds num_nanoseconds limit");
 }
 

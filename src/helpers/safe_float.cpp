@@ -15,7 +15,7 @@ PyObject* safe_float(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
         parse_args(safe_float_sig, args, nargs, kwnames, a);
         const double value = PyFloat_CheckExact(a[0]) ? PyFloat_AS_DOUBLE(a[0]) : PyFloat_AsDouble(a[0]);
         if (value == -1.0 && PyErr_Occurred()) throw_labelled("value");
-        const long decimals = PyLong_AsLong(a[1]);
+        const long long decimals = int64_of(a[1]);
         if (decimals == -1 && PyErr_Occurred()) throw_labelled("decimals");
         if (decimals < 0 || decimals > 4294967295LL) {
             PyErr_SetObject(PyExc_OverflowError, text_value("out of range integral type conversion attempted").ptr());

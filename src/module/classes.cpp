@@ -1,6 +1,7 @@
 #include "module/classes.hpp"
 
 #include "call/entry.hpp"
+#include "core/portable.hpp"
 #include "module/injection.hpp"
 #include "types/enums.hpp"
 #include "types/records.hpp"
@@ -60,14 +61,14 @@ private:
     bool entered_ = false;
 };
 
-[[noreturn, gnu::cold]] void fail_class(const class_description& d, python_error cause) {
+[[noreturn]] ZENTI_COLD void fail_class(const class_description& d, python_error cause) {
     python_error outer =
         make_error(PyExc_RuntimeError, std::string("An error occurred while initializing class ") + d.name);
     PyException_SetCause(outer.value().ptr(), ref::borrow(cause.value().ptr()).release());
     throw outer;
 }
 
-[[noreturn, gnu::cold]] void fail_class_part(const class_description& d, const char* part, python_error cause) {
+[[noreturn]] ZENTI_COLD void fail_class_part(const class_description& d, const char* part, python_error cause) {
     python_error inner = make_error(
         PyExc_RuntimeError, std::string("An error occurred while initializing `") + d.name + "." + part + "`");
     PyException_SetCause(inner.value().ptr(), ref::borrow(cause.value().ptr()).release());

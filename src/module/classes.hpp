@@ -4,6 +4,7 @@
 #include "call/entry.hpp"
 #include "types/enum_values.hpp"
 #include "types/record_fields.hpp"
+#include "core/portable.hpp"
 
 #include <atomic>
 
@@ -53,7 +54,7 @@ struct class_cell {
     std::atomic<bool> filled{false};
 };
 extern class_cell class_cells[class_count];
-[[gnu::cold]] PyTypeObject* class_object_slow(class_id id);
+ZENTI_COLD PyTypeObject* class_object_slow(class_id id);
 }  // namespace detail
 
 // Reporting form: the class, made at first need; throws the RuntimeError

@@ -3,6 +3,7 @@
 #include "call/cpython.hpp"
 #include "call/entry.hpp"
 #include "call/publish.hpp"
+#include "core/portable.hpp"
 #include "types/docs.hpp"
 #include "types/enum_values.hpp"
 
@@ -24,7 +25,7 @@ std::atomic<PyObject*> member_ints[most_members] = {};
 
 // The first int of a value, taken and kept. Out of line, so that handing
 // out a kept one saves no registers.
-[[gnu::cold, gnu::noinline]] PyObject* first_member_int(uint8_t value) noexcept {
+ZENTI_COLD ZENTI_NOINLINE PyObject* first_member_int(uint8_t value) noexcept {
     return entry([&] {
         std::atomic<PyObject*>& cell = member_ints[value];
         PyObject* cached = cell.load(std::memory_order_acquire);
@@ -43,14 +44,14 @@ PyObject* enum_int(PyObject* self) noexcept {
 // == and != against a member of the same class or an integer; declines
 // everything else, and never raises.
 // Kept out of line, so that the common path saves no registers.
-[[gnu::noinline]] PyObject* enum_richcompare_any(PyObject* self, PyObject* other, int op) noexcept {
+ZENTI_NOINLINE PyObject* enum_richcompare_any(PyObject* self, PyObject* other, int op) noexcept {
     return entry([&] {
         if (op < Py_LT || op > Py_GE) return Py_NewRef(Py_NotImplemented);
         long long v;
         if (Py_IS_TYPE(other, Py_TYPE(self))) {
             v = value_of(other);
         } else if (!cpython::small_int(other, v)) {
-            v = PyLong_AsLong(other);
+            v = PyLong_AsLongLong(other);
             if (v == -1 && PyErr_Occurred()) {
                 PyErr_Clear();
                 return Py_NewRef(Py_NotImplemented);

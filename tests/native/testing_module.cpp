@@ -103,13 +103,13 @@ PyObject* make_position(PyObject*, PyObject* args) {
 
 // Makes and drops `n` records of each class, all natively.
 PyObject* churn(PyObject*, PyObject* arg) {
-    const long n = PyLong_AsLong(arg);
+    const long long n = PyLong_AsLongLong(arg);
     if (n == -1 && PyErr_Occurred()) return nullptr;
     PyObject *pair = zenti_class("Pair"), *candle = zenti_class("Candle"), *order = zenti_class("Order"),
              *position = zenti_class("Position");
     const UtcDateTime t{{2024, 3, 5}, 3600, 0};
     bool ok = pair && candle && order && position;
-    for (long i = 0; ok && i < n; ++i) {
+    for (long long i = 0; ok && i < n; ++i) {
         PyObject* made[] = {
             records::make_pair(pair, TradeKind::Spot, "BTC/USDT", "BTC", "USDT", 0.001, 0.01, 5.0),
             records::make_candle(candle, TradeKind::Future, "ETH-PERP", CandleInterval::Min15, t, t, 1, 2, 0.5, 1.5,
