@@ -18,8 +18,10 @@
 #include <optional>
 #include <string>
 
+#if !defined(_WIN32)
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace zenti;
 
@@ -42,6 +44,16 @@ constexpr bool assertions_on = false;
 constexpr bool assertions_on = true;
 #endif
 
+#if defined(_WIN32)
+// No fork: a failed assertion's end is checked where there is one.
+constexpr bool can_fork = false;
+template <class F>
+bool aborts(F) {
+    return false;
+}
+#else
+constexpr bool can_fork = true;
+
 // Whether `f` ends its process with an abort (a failed assertion), run in a
 // child so that this one goes on.
 template <class F>
@@ -57,6 +69,10 @@ bool aborts(F f) {
     int status = 0;
     return child > 0 && waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT;
 }
+#endif
+
+// Where a precondition's assertion can be seen to end the process.
+constexpr bool death_tests = assertions_on && can_fork;
 
 // Walks day by day from 1 January of `from` and compares every date with
 // both directions of the constant-time conversion.
@@ -208,12 +224,12 @@ void writer_and_round_trip() {
         EXPECT(!v.ok());
         char buf[rfc3339::max_length] = {};
         if (assertions_on) {
-            EXPECT(aborts([&] { rfc3339::write(v, buf); }));
+            if (death_tests) EXPECT(aborts([&] { rfc3339::write(v, buf); }));
         } else {
             EXPECT(rfc3339::write(v, buf) == 0 && buf[0] == 0);
         }
     }
-    if (assertions_on) {
+    if (death_tests) {
         char buf[rfc3339::max_length];
         EXPECT(aborts([&] {
             rfc3339::write({.year = 2024, .month = 300, .day = 5, .hour = 25, .minute = 61, .second = 99}, buf);
@@ -246,7 +262,7 @@ void instants_at_their_ends() {
     EXPECT(first.unix_seconds() == min_unix_seconds && last.unix_seconds() == max_unix_seconds);
     EXPECT(UtcDateTime::from_unix(-86401, 5) == (UtcDateTime{{1969, 12, 30}, 86399, 5}));
     EXPECT(UtcDateTime::from_unix(86400, 0) == (UtcDateTime{{1970, 1, 2}, 0, 0}));
-    if (assertions_on) {
+    if (death_tests) {
         EXPECT(aborts([] { UtcDateTime::from_unix(min_unix_seconds - 1, 0); }));
         EXPECT(aborts([] { UtcDateTime::from_unix(max_unix_seconds + 1, 0); }));
         EXPECT(aborts([] { UtcDateTime::from_unix(0, nanos_per_second); }));
@@ -267,7 +283,7 @@ void instants_at_their_ends() {
     EXPECT(unix_millis(min_unix_seconds, 0) == min_unix_millis);
     EXPECT(unix_millis(max_unix_seconds, 999999999) == max_unix_millis);
     EXPECT(unix_millis(-1, 999999999) == -1 && unix_millis(1700000000, 123456789) == 1700000000123);
-    if (assertions_on) {
+    if (death_tests) {
         EXPECT(aborts([] { unix_millis(max_unix_seconds + 1, 0); }));
         EXPECT(aborts([] { unix_millis(min_unix_seconds - 1, 0); }));
     }
@@ -289,7 +305,7 @@ void instants_at_their_ends() {
            fits_unix_nanos(UtcFields{.year = 2261, .month = 12, .day = 31, .hour = 23, .minute = 59, .second = 60}));
     EXPECT(!fits_unix_nanos(UtcFields{.year = 1677, .month = 1, .day = 1}) &&
            !fits_unix_nanos(UtcFields{.year = 2262, .month = 12, .day = 31}));
-    if (assertions_on) EXPECT(aborts([] { (void)fits_unix_nanos(UtcDateTime{{2024, 1, 1}, 86400, 0}); }));
+    if (death_tests) EXPECT(aborts([] { (void)fits_unix_nanos(UtcDateTime{{2024, 1, 1}, 86400, 0}); }));
 
     // Truncation to the day and to the microsecond.
     EXPECT(last.start_of_day() == (UtcDateTime{last.date, 0, 0}) && first.start_of_day() == first);
@@ -312,7 +328,7 @@ void instants_at_their_ends() {
     EXPECT(!UtcFields{.year = 2024, .month = 1, .day = 1, .minute = 60}.ok());
     EXPECT(!UtcFields{.year = 2024, .month = 1, .day = 1, .second = 61}.ok());
     EXPECT(!UtcFields{.year = 2023, .month = 2, .day = 29}.ok() && !UtcFields{.year = 2024, .month = 13, .day = 1}.ok());
-    if (assertions_on) {
+    if (death_tests) {
         EXPECT(aborts([] { (void)UtcFields::of(UtcDateTime{{2024, 1, 1}, 86400, 0}); }));
         EXPECT(aborts([] { (void)UtcFields{.year = 2024, .month = 1, .day = 1, .micro = 1000000}.instant(); }));
     }
