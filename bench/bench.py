@@ -21,6 +21,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import sysconfig
 import tempfile
 import time
 from dataclasses import dataclass, field
@@ -30,7 +31,9 @@ import zenti
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 # One floor build per interpreter version, so that versions do not share one.
-BUILD = ROOT / "build" / f"bench-{sys.version_info[0]}.{sys.version_info[1]}"
+# A free-threaded build ("t") has an ABI of its own.
+BUILD = ROOT / "build" / (f"bench-{sys.version_info[0]}.{sys.version_info[1]}"
+                          + ("t" if sysconfig.get_config_var("Py_GIL_DISABLED") else ""))
 UTC = dt.timezone.utc
 EPOCH = dt.datetime(1970, 1, 1, tzinfo=UTC)
 

@@ -7,6 +7,7 @@ import shlex
 import shutil
 import subprocess
 import sys
+import sysconfig
 import textwrap
 
 import pytest
@@ -14,7 +15,8 @@ import pytest
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 SANITIZED = os.environ.get("ZENTI_SANITIZE") == "1"
 # One build per interpreter: the companion module is built against its headers.
-_VERSION = f"{sys.version_info.major}.{sys.version_info.minor}"
+# A free-threaded build ("t") has an ABI of its own.
+_VERSION = f"{sys.version_info.major}.{sys.version_info.minor}" + ("t" if sysconfig.get_config_var("Py_GIL_DISABLED") else "")
 NATIVE_BUILD = ROOT / "build" / (f"tests-native-sanitized-{_VERSION}" if SANITIZED else f"tests-native-{_VERSION}")
 
 

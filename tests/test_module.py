@@ -96,9 +96,6 @@ def test_reimport_and_reload_give_the_same_module():
 
 ZENTI_REFUSAL = ("ImportError: zenti does not support sub-interpreters yet: it can only be imported by the "
                  "interpreter that imported it first")
-# From 3.12 an isolated sub-interpreter refuses any single-phase module itself, before zenti's check runs.
-ISOLATED_REFUSAL = (ZENTI_REFUSAL if sys.version_info < (3, 12)
-                    else "ImportError: module zenti does not support loading in subinterpreters")
 
 # The sub-interpreter module is private and changed in 3.13: it takes a named config and returns a
 # summary of what the script raised; before, it took an isolated flag and raised RunFailedError.
@@ -131,19 +128,25 @@ SUB_INTERPRETER_RUNNER = """
 IMPORT_IN_SUB_INTERPRETER = """
     import zenti
 """ + SUB_INTERPRETER_RUNNER + """
+    print(run(CONFIG, "import sys; sys.path.insert(0, %r); import zenti_testing" % NATIVE))
     print(run(CONFIG, "import zenti"))
     print(zenti.str_to_date("2024-03-05T14:30:00Z"))
 """
 
 
-@pytest.mark.parametrize("config, refusal", [
-    ("legacy", ZENTI_REFUSAL),
-    ("isolated", ISOLATED_REFUSAL),
-], ids=["legacy", "isolated"])
-def test_sub_interpreter_import_is_refused(run_python, config, refusal):
-    ran = run_python(IMPORT_IN_SUB_INTERPRETER.replace("CONFIG", repr(config)))
+# Some sub-interpreters refuse every single-phase module themselves, before
+# zenti's own check runs: an isolated one from 3.12, and every one on a
+# free-threaded build. The test-only module, single-phase too, shows whether
+# this one does, and in the interpreter's own words.
+@pytest.mark.parametrize("config", ["legacy", "isolated"])
+def test_sub_interpreter_import_is_refused(run_python, native_build, config):
+    ran = run_python(IMPORT_IN_SUB_INTERPRETER.replace("CONFIG", repr(config))
+                     .replace("NATIVE", repr(str(native_build))))
     assert (ran.returncode, ran.stderr) == (0, "")
-    assert ran.stdout == f"{refusal}\n2024-03-05 14:30:00+00:00\n"
+    own, refusal, result = ran.stdout.splitlines()
+    assert own == "imported" or own.startswith("ImportError: module zenti_testing ")
+    assert refusal == (ZENTI_REFUSAL if own == "imported" else own.replace("zenti_testing", "zenti"))
+    assert result == "2024-03-05 14:30:00+00:00"
 
 
 # A sub-interpreter imports first. Where its import succeeds it keeps the module (3.11 lets an

@@ -90,6 +90,13 @@ PyTypeObject* create_type(const class_description& d) {
     else
         type = PyType_FromSpec(&spec);
     if (type == nullptr) fail_class(d, take_pending());
+#if defined(Py_GIL_DISABLED) && PY_VERSION_HEX >= 0x030E0000
+    // Every thread that reads the class from the module takes a reference
+    // to it: without the GIL they contend on its count, which a deferred
+    // count spares where the interpreter offers one publicly (3.14 on; on
+    // 3.13 only a class made by a class statement gets one).
+    PyUnstable_Object_EnableDeferredRefcount(type);
+#endif
     return cpython::as_type(type);
 }
 
