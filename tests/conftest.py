@@ -16,7 +16,8 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 SANITIZED = os.environ.get("ZENTI_SANITIZE") == "1"
 # One build per interpreter: the companion module is built against its headers.
 # A free-threaded build ("t") has an ABI of its own.
-_VERSION = f"{sys.version_info.major}.{sys.version_info.minor}" + ("t" if sysconfig.get_config_var("Py_GIL_DISABLED") else "")
+FREE_THREADED = bool(sysconfig.get_config_var("Py_GIL_DISABLED"))
+_VERSION = f"{sys.version_info.major}.{sys.version_info.minor}" + ("t" if FREE_THREADED else "")
 NATIVE_BUILD = ROOT / "build" / (f"tests-native-sanitized-{_VERSION}" if SANITIZED else f"tests-native-{_VERSION}")
 
 

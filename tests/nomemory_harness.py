@@ -198,6 +198,38 @@ def record_case(make, field, expect):
     return case
 
 
+def factory_case(prepare, name, args, expect):
+    """A call of the companion module's record factory, after `prepare(z)`."""
+    def case(z, native):
+        prepare(z)
+        return (getattr(_records(native), name), args, {}), expect(z)
+    return case
+
+
+class UnreadableText:
+    def __str__(self):
+        raise ValueError("no text")
+
+
+def resumed_fault(z, text):
+    # The fault to resume comes from another function than the one swept,
+    # whose first call this still is.
+    try:
+        z.safe_float(1.0, 2)
+    except BaseException as e:
+        fault = e if text is None else type(e)(text)
+    message = "not yet implemented" if text is None else "<the message of the internal fault could not be read>"
+
+    class Zone(dt.tzinfo):
+        def __eq__(self, other):
+            raise fault
+
+        __hash__ = object.__hash__
+
+    return ((z.date_to_str, (dt.datetime(2024, 1, 1, tzinfo=Zone()),), {}),
+            Raises(BaseException, message, type_name="zenti.InternalFault"))
+
+
 def on(function, *args, **kwargs):
     """A case calling `function(z)` with these arguments."""
     def with_expect(expect):
@@ -336,6 +368,19 @@ CASES = {
     "record leap second": record_case(
         lambda zt: zt.make_order("1", 0, 0, 0, "X", 0, 1, 1, 1, 1, 1, (2016, 12, 31, 86399, 1_250_000_000)),
         "create_time", Returns(dt.datetime(2016, 12, 31, 23, 59, 59, 250000, tzinfo=UTC))),
+    # The record factory itself: a record made, a field refused, a class refused.
+    "record factory": factory_case(lambda z: None, "make_pair", (1, "BTC/USDT", "BTC", "USDT", 0.5, 1.0, 2.0),
+                                   lambda z: ReturnsType(z.Pair)),
+    "record factory member out of range": factory_case(
+        lambda z: None, "make_pair", (7, "X", "Y", "Z", 0.5, 1.0, 2.0),
+        lambda z: Raises(ValueError, "Pair.kind: 7 is not a member value of its enumeration")),
+    "record factory wrong class": factory_case(
+        lambda z: setattr(z, "Candle", z.Pair), "make_candle", (0, "X", 3, T0, T0, 1, 2, 0, 1, 5, 6, 7),
+        lambda z: Raises(TypeError, "expected the class zenti.Candle")),
+    # An InternalFault that comes back through Python resumes as the fault,
+    # with the fault's text, or a stand-in where its str() fails.
+    "date_to_str resumed fault": lambda z, native: resumed_fault(z, None),
+    "date_to_str resumed fault without a text": lambda z, native: resumed_fault(z, UnreadableText()),
     "record year 10000": record_case(lambda zt: zt.make_candle(0, "X", 0, (10000, 1, 1, 0, 0), T0, 1, 1, 1, 1, 1, 1, 7),
                                      "open_time", Raises(ValueError, year_text(10000))),
 }
@@ -391,6 +436,8 @@ CONTROLS = {
     "control: set attributes on a class": lambda z, native: ((set_attributes, (), {}), Returns(None)),
     "control: a heap type with getsets made natively": lambda z, native: ((type_with_getsets(), (), {}),
                                                                           ReturnsType(type)),
+    "control: print as the default hook does": lambda z, native: (
+        (sys.__excepthook__, (ValueError, ValueError("x"), None), {}), Returns(None)),
     # The harness's own check: a result returned with an exception set.
     "control: a result with an exception set": lambda z, native: ((_testcapi.return_result_with_error, (), {}),
                                                                   Returns(None)),
@@ -404,11 +451,18 @@ CONTROLS = {
 # The controls that show whether the interpreter keeps an error's message.
 MESSAGE_CONTROLS = ("control: a formatted error", "control: an error with a fixed text")
 RECORD_CASES = {name for name in CASES if name.startswith("record")}
+# Swept as the first call only: the resumed fault's path makes nothing once
+# that a warm call would skip, and its print makes a thousand allocations.
+# 3.13 prints it through the traceback module, whose printing crashes in the
+# interpreter under a failing allocation ("print as the default hook does"),
+# and whose import spins under failing-onward injection: swept on 3.11 and
+# 3.12, failing once only.
+FIRST_ONLY = {name for name in CASES if "resumed fault" in name}
 # The import: the extension module's own part (what `import zenti` runs once
 # the file is found: dlopen, PyInit_zenti, the entry in sys.modules) under
 # both modes, and the whole statement failing once (see CPYTHON_OWN).
 IMPORTS = {"import": "native", "import statement": "statement"}
-ONCE_ONLY = {"import statement", "control: import a pure-Python module"}
+ONCE_ONLY = {"import statement", "control: import a pure-Python module"} | FIRST_ONLY
 
 
 def build(name, z, native):
@@ -665,7 +719,19 @@ def child(name, warm, native, n, onward, out_fd):
             pass
         report = {"bad": f"harness error {describe(e)}", "pending": True}  # ends the sweep
     os.write(out_fd, json.dumps(report).encode())
+    if _exit_with_handlers is not None:
+        _exit_with_handlers(0)
     os._exit(0)
+
+
+# A coverage build writes its counts from an exit handler, which os._exit
+# skips: with ZENTI_NOMEMORY_COVERAGE set, a child leaves through the C
+# library's exit instead, which runs the handlers but not the interpreter's
+# finalisation (.ci/sweep-reach).
+_exit_with_handlers = None
+if os.environ.get("ZENTI_NOMEMORY_COVERAGE"):
+    import ctypes
+    _exit_with_handlers = ctypes.CDLL(None).exit
 
 
 # --- the sweep ---------------------------------------------------------------
@@ -784,7 +850,7 @@ def main(argv):
     if argv[1] == "--all":  # every sweep of the test, with its size: --all NATIVE_BUILD
         total = 0
         for name in list(CASES) + list(IMPORTS):
-            for warmth in ("first",) if name in IMPORTS else ("first", "warm"):
+            for warmth in ("first",) if name in IMPORTS or name in FIRST_ONLY else ("first", "warm"):
                 result = sweep(name, warmth == "warm", argv[2], jobs)
                 total += result["points"]
                 print(f"{name:36} {warmth:5} {result['points']:5} points, {result['allocations']} allocations, "

@@ -102,6 +102,9 @@ def test_integer_subclasses_and_index_objects_are_integers():
     # Beyond a 32-bit C long (Windows's) too: the range's own error everywhere.
     (1.5, 2**40, OverflowError, "out of range integral type conversion attempted"),
     (1.5, 2**64, OverflowError, "Python int too large to convert to C long"),
+    (1.5, 2**63, OverflowError, "Python int too large to convert to C long"),
+    (1.5, -2**63 - 1, OverflowError, "Python int too large to convert to C long"),
+    (1.5, -2**63, OverflowError, "out of range integral type conversion attempted"),
 ])
 def test_safe_float_validation(value, decimals, error, message):
     with pytest.raises(error) as e:

@@ -93,6 +93,31 @@ def test_comparison_leaves_no_exception_set():
     assert zenti.RunMode.Live.__lt__(zenti.RunMode.Backtest) is NotImplemented
 
 
+class Answers:
+    """Answers every reflected ordering with its name."""
+
+    def __gt__(self, other):
+        return "__gt__"
+
+    def __ge__(self, other):
+        return "__ge__"
+
+    def __lt__(self, other):
+        return "__lt__"
+
+    def __le__(self, other):
+        return "__le__"
+
+
+# A member does not order itself: the other operand's reflected method answers.
+@pytest.mark.parametrize("op, answer", [
+    (lambda a, b: a < b, "__gt__"), (lambda a, b: a <= b, "__ge__"),
+    (lambda a, b: a > b, "__lt__"), (lambda a, b: a >= b, "__le__"),
+])
+def test_ordering_is_the_other_operands_answer(op, answer):
+    assert op(zenti.RunMode.Live, Answers()) == answer
+
+
 @pytest.mark.parametrize("op", [lambda a, b: a < b, lambda a, b: a <= b, lambda a, b: a > b, lambda a, b: a >= b])
 def test_ordering_is_not_supported(op):
     with pytest.raises(TypeError):

@@ -243,6 +243,29 @@ def test_factory_refuses_every_heap_type_of_the_standard_library(native_build):
     assert result["heap types"] > 100 and result["wrong"] == []
 
 
+# Before the factory's first call has found the module's capsule.
+@pytest.mark.parametrize("replace, outcome", [
+    ("del zenti._record_classes", "AttributeError (\"module 'zenti' has no attribute '_record_classes'\",)"),
+    ("zenti._record_classes = datetime.datetime_CAPI",
+     "ValueError ('PyCapsule_GetPointer called with incorrect name',)"),
+    ("zenti._record_classes = None",
+     "ValueError ('PyCapsule_GetPointer called with invalid PyCapsule object',)"),
+])
+def test_factory_without_the_modules_capsule(native_build, replace, outcome):
+    ran = run(f"""
+        import datetime, sys
+        sys.path.insert(0, {str(native_build)!r})
+        import zenti, zenti_testing as zt
+        {replace}
+        try:
+            {MAKE["Pair"]}
+        except BaseException as e:
+            print(type(e).__name__, e.args)
+    """)
+    assert ran.returncode == 0, ran.stderr[-3000:]
+    assert ran.stdout == outcome + "\n"
+
+
 @pytest.mark.parametrize("name", RECORDS + ["RunMode", "OrderStatus"])
 def test_no_subclass_can_stand_in(name):
     with pytest.raises(TypeError) as e:

@@ -8,7 +8,7 @@ import sys
 import pytest
 
 import zenti
-from conftest import ELF
+from conftest import ELF, FREE_THREADED
 
 ALL = ["RunMode", "TradeKind", "TradeType", "TradeSide", "OrderStatus", "CandleInterval", "EventType",
        "Pair", "Candle", "Order", "Position", "safe_float", "truncate_to_day", "str_to_date",
@@ -158,7 +158,9 @@ def test_sub_interpreter_import_is_refused(run_python, native_build, config):
 # isolated one import single-phase modules); where the interpreter refuses it, nothing of it is left
 # and the main interpreter imports as if it were the first. 3.13 runs a sub-interpreter's first
 # import of a single-phase module in the main interpreter before its own, so there the main
-# interpreter is always first.
+# interpreter is always first. Whether the interpreter refuses single-phase modules in a
+# sub-interpreter of each kind, and in which words, the test-only module shows at the end (it
+# imports zenti, so it cannot go first).
 SUB_INTERPRETER_FIRST = SUB_INTERPRETER_RUNNER + """
     print(run(CONFIG, "import zenti"))
     try:
@@ -167,21 +169,36 @@ SUB_INTERPRETER_FIRST = SUB_INTERPRETER_RUNNER + """
     except ImportError as e:
         print(f"ImportError: {e}")
     print(run("legacy", "import zenti"))
+    probe = "import sys; sys.path.insert(0, %r); import zenti_testing" % NATIVE
+    print(run(CONFIG, probe))
+    print(run("legacy", probe))
 """
 MAIN_IMPORTS = "2024-03-05 14:30:00+00:00 RunMode.Live 18"
 
 
-SUB_KEEPS = ("imported", ZENTI_REFUSAL, ZENTI_REFUSAL)
+def interpreter_refusal(probed: str) -> str | None:
+    """The interpreter's own refusal of a single-phase module, named for zenti, if it refused."""
+    if probed.startswith("ImportError: module zenti_testing "):
+        return probed.replace("zenti_testing", "zenti")
+    return None
 
 
-@pytest.mark.parametrize("config, outcome", [
-    ("legacy", SUB_KEEPS if sys.version_info < (3, 13) else (ZENTI_REFUSAL, MAIN_IMPORTS, ZENTI_REFUSAL)),
-    ("isolated", SUB_KEEPS if sys.version_info < (3, 12) else (ISOLATED_REFUSAL, MAIN_IMPORTS, ZENTI_REFUSAL)),
-], ids=["legacy", "isolated"])
-def test_a_refused_sub_interpreter_import_leaves_no_claim(run_python, config, outcome):
-    ran = run_python(SUB_INTERPRETER_FIRST.replace("CONFIG", repr(config)))
+@pytest.mark.parametrize("config", ["legacy", "isolated"])
+def test_a_refused_sub_interpreter_import_leaves_no_claim(run_python, native_build, config):
+    ran = run_python(SUB_INTERPRETER_FIRST.replace("CONFIG", repr(config))
+                     .replace("NATIVE", repr(str(native_build))))
     assert (ran.returncode, ran.stderr) == (0, "")
-    assert ran.stdout.splitlines() == list(outcome)
+    *outcome, probed, probed_legacy = ran.stdout.splitlines()
+    refused, refused_legacy = interpreter_refusal(probed), interpreter_refusal(probed_legacy)
+    if refused is not None:
+        expected = [refused, MAIN_IMPORTS, refused_legacy or ZENTI_REFUSAL]
+    elif sys.version_info < (3, 13):
+        expected = ["imported", ZENTI_REFUSAL, ZENTI_REFUSAL]
+    else:
+        expected = [ZENTI_REFUSAL, MAIN_IMPORTS, ZENTI_REFUSAL]
+    assert outcome == expected
+    # The kinds of sub-interpreter that refuse single-phase modules themselves.
+    assert (refused is not None) == (config == "isolated" and sys.version_info >= (3, 12) or FREE_THREADED)
 
 
 @pytest.mark.skipif(not ELF, reason="reads the module's ELF dynamic symbol table with nm and readelf")

@@ -18,13 +18,21 @@ pytest.importorskip("_testcapi", reason="the sweep injects failures with the int
 if not hasattr(os, "fork"):
     pytest.skip("the sweep runs each point in a forked child", allow_module_level=True)
 import nomemory_harness as harness  # noqa: E402
+import sweep_reach  # noqa: E402
 
 HERE = pathlib.Path(__file__).resolve().parent
 
 
 
 def sweeps():
+    # 3.13 prints a resumed fault through its traceback module, which crashes
+    # in the interpreter itself under a failing allocation (the harness's
+    # control "print as the default hook does").
+    own_print_crash = pytest.mark.skipif(sys.version_info >= (3, 13), reason="the interpreter's print crashes")
     for name in harness.CASES:
+        if name in harness.FIRST_ONLY:
+            yield pytest.param(name, "first", id=f"{name}-first", marks=own_print_crash)
+            continue
         for warmth in ("first", "warm"):
             yield pytest.param(name, warmth, id=f"{name}-{warmth}")
     # From 3.13 (3.14 and 3.15 too), the import of a single-phase extension
@@ -48,3 +56,9 @@ def test_sweep(name, warmth, request):
     assert result["points"] > 0
     report = [f"n={b['n']} {b['mode']}: {b['what']}\n{b['stderr']}" for b in result["bad"][:5]]
     assert not result["bad"], f"{len(result['bad'])} of {result['points']} points:\n" + "\n".join(report)
+
+
+def test_error_texts_are_made_as_values():
+    # What the sweep cannot see (sweep_reach.py says why): a text that cannot
+    # be made must be the fault, not a bare MemoryError.
+    assert sweep_reach.one_step_texts() == []

@@ -79,11 +79,11 @@ void parse_args_slow(const arg_spec& spec, PyObject* const* args, Py_ssize_t nar
                      " required positional " + (missing == 1 ? "argument" : "arguments") + ": " + names);
 }
 
-long long int64_of(PyObject* o) noexcept {
+long long int64_of(PyObject* o) {
     int overflow = 0;
     const long long v = PyLong_AsLongLongAndOverflow(o, &overflow);
     if (overflow != 0) [[unlikely]] {
-        PyErr_SetString(PyExc_OverflowError, "Python int too large to convert to C long");
+        PyErr_SetObject(PyExc_OverflowError, text_value("Python int too large to convert to C long").ptr());
         return -1;
     }
     return v;

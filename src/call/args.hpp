@@ -22,7 +22,7 @@ struct arg_spec {
 // C long is 32 bits on Windows). Past 64 bits it raises the OverflowError
 // that a 64-bit C long gives, so that the text is the same everywhere.
 // -1 with the error set on failure.
-long long int64_of(PyObject* o) noexcept;
+long long int64_of(PyObject* o);
 
 template <std::size_t N>
 struct signature {

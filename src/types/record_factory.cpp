@@ -22,10 +22,14 @@ namespace {
 const record_classes* module_classes() noexcept {
     static std::atomic<const record_classes*> found{nullptr};
     const record_classes* classes = found.load(std::memory_order_acquire);
-    if (classes == nullptr) {
-        classes = static_cast<const record_classes*>(PyCapsule_Import(record_classes_capsule, 0));
-        if (classes != nullptr) found.store(classes, std::memory_order_release);
-    }
+    if (classes != nullptr) return classes;
+    // Not PyCapsule_Import: it reports any failure of the import, a
+    // MemoryError too, as an ImportError of its own.
+    ref module = ref::steal(PyImport_ImportModule("zenti"));
+    ref capsule = module ? ref::steal(PyObject_GetAttrString(module.ptr(), record_classes_attribute)) : ref();
+    if (!capsule) return nullptr;
+    classes = static_cast<const record_classes*>(PyCapsule_GetPointer(capsule.ptr(), record_classes_capsule));
+    if (classes != nullptr) found.store(classes, std::memory_order_release);
     return classes;
 }
 

@@ -33,9 +33,10 @@ ZENTI_RECORDS(ZENTI_RECORD_LAYOUT)
 #undef ZENTI_STORED_FIELD
 
 // The record classes as the module made them. The module publishes them as a
-// capsule of this name (its attribute `_record_classes`): native code that
-// makes records knows the classes by identity through it, never by a name or
-// a size, which Python code can change.
+// capsule, its attribute of this name: native code that makes records knows
+// the classes by identity through it, never by a name or a size, which
+// Python code can change.
+inline constexpr char record_classes_attribute[] = "_record_classes";
 inline constexpr char record_classes_capsule[] = "zenti._record_classes";
 #define ZENTI_RECORD_CLASS(NAME, LOWER, ...) PyTypeObject* LOWER;
 struct record_classes {

@@ -96,8 +96,7 @@ void publish_record_classes(PyObject* module) {
     published = {ZENTI_RECORDS(ZENTI_LOOKUP)};
 #undef ZENTI_LOOKUP
     ref capsule = check(PyCapsule_New(&published, record_classes_capsule, nullptr));
-    // The attribute is the capsule's name without the module's.
-    check_status(PyObject_SetAttrString(module, record_classes_capsule + sizeof "zenti." - 1, capsule.ptr()));
+    check_status(PyObject_SetAttrString(module, record_classes_attribute, capsule.ptr()));
 }
 
 }  // namespace zenti
