@@ -26,8 +26,11 @@ PyObject* to_python(const text_field& t) {
     return new_value(PyUnicode_DecodeUTF8(t.data, t.size, "strict"));
 }
 PyObject* to_python(double v) { return new_value(PyFloat_FromDouble(v)); }
-PyObject* to_python(int64_t v) { return new_value(PyLong_FromLongLong(v)); }
-PyObject* to_python(int32_t v) { return new_value(PyLong_FromLongLong(v)); }
+template <class Integer>
+    requires std::is_integral_v<Integer>
+PyObject* to_python(Integer v) {
+    return new_value(PyLong_FromLongLong(v));
+}
 PyObject* to_python(const UtcDateTime& v) { return utc_to_py(v); }
 template <class E>
     requires std::is_enum_v<E>
