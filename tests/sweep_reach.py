@@ -39,8 +39,9 @@ ALLOCATES = {
 ALLOCATES_NOTHING = {
     "PyDateTime_DATE_GET_HOUR", "PyDateTime_DATE_GET_MICROSECOND", "PyDateTime_DATE_GET_MINUTE",
     "PyDateTime_DATE_GET_SECOND", "PyDateTime_DateTime", "PyDateTime_GET_DAY", "PyDateTime_GET_MONTH",
-    "PyDateTime_GET_YEAR", "PyErr_Clear", "PyErr_ExceptionMatches", "PyErr_Fetch", "PyErr_NoMemory",
-    "PyErr_Occurred", "PyErr_Restore", "PyException_GetCause", "PyException_SetCause",
+    "PyDateTime_GET_YEAR", "PyErr_Clear", "PyErr_ExceptionMatches", "PyErr_Fetch", "PyErr_GetRaisedException",
+    "PyErr_NoMemory", "PyErr_Occurred", "PyErr_Restore", "PyErr_SetRaisedException", "PyExceptionInstance_Check",
+    "PyException_GetCause", "PyException_GetTraceback", "PyException_SetCause",
     "PyException_SetTraceback", "PyFloat_AS_DOUBLE", "PyFloat_CheckExact", "PyInit_zenti",
     "PyInterpreterState_Get", "PyInterpreterState_GetID", "PyList_Check", "PyLong_CheckExact", "PyMem_Free",
     "PyObject_TypeCheck", "PyTuple_GET_ITEM", "PyTuple_GET_SIZE", "PyType_GetFlags", "PyType_Check",

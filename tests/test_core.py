@@ -1,5 +1,6 @@
 """The pure C++ core (calendar, reader, writer) has tests of its own."""
 
+import os
 import pathlib
 import re
 import subprocess
@@ -14,6 +15,14 @@ def test_core_unit_tests_pass(native_build, program):
     done = subprocess.run([*EMULATOR, str(native_build / program)], capture_output=True, text=True, timeout=600)
     assert done.returncode == 0, done.stderr
     assert "checks passed" in done.stdout
+
+
+@pytest.mark.skipif(os.environ.get("ZENTI_SANITIZE") != "1", reason="the sanitizer build is the one with assertions on")
+def test_the_sanitizer_build_has_assertions_on(native_build):
+    # Its core tests then reach the preconditions' assertions too.
+    done = subprocess.run([str(native_build / "core_tests")], capture_output=True, text=True, timeout=600)
+    assert done.returncode == 0, done.stderr
+    assert "(assertions on)" in done.stdout
 
 
 def test_the_core_is_python_free():

@@ -97,6 +97,11 @@ def test_reimport_and_reload_give_the_same_module():
 ZENTI_REFUSAL = ("ImportError: zenti does not support sub-interpreters yet: it can only be imported by the "
                  "interpreter that imported it first")
 
+# The interpreter's own refusal of a single-phase module in an isolated
+# sub-interpreter, from 3.12.
+ISOLATED_REFUSAL = (ZENTI_REFUSAL if sys.version_info < (3, 12)
+                    else "ImportError: module zenti does not support loading in subinterpreters")
+
 # The sub-interpreter module is private and changed in 3.13: it takes a named config and returns a
 # summary of what the script raised; before, it took an isolated flag and raised RunFailedError.
 SUB_INTERPRETER_RUNNER = """

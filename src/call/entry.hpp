@@ -6,28 +6,13 @@
 #pragma once
 
 #include "call/errors.hpp"
+#include "call/fault.hpp"
 #include "core/portable.hpp"
 
 namespace zenti {
 
-namespace detail {
-// Entry points active on this thread (faults and traces read it).
-ZENTI_TLS_INITIAL_EXEC inline thread_local int active_entries = 0;
-
-struct entry_scope {
-    entry_scope() noexcept { ++active_entries; }
-    ~entry_scope() { --active_entries; }
-    entry_scope(const entry_scope&) = delete;
-    entry_scope& operator=(const entry_scope&) = delete;
-};
-
-// Sets the current exception from the exception being handled.
-ZENTI_COLD void set_current_exception() noexcept;
-}  // namespace detail
-
 template <class Body>
 inline PyObject* entry(Body&& body) noexcept {
-    detail::entry_scope scope;
     try {
         return body();
     } catch (...) {
@@ -36,10 +21,10 @@ inline PyObject* entry(Body&& body) noexcept {
     }
 }
 
-// For a body with no way to fail: it only counts as an active entry.
+// For a body with no way to fail: nothing to catch, but named as the entry
+// all the same, so that every function the interpreter calls shows one.
 template <class Body>
 inline PyObject* entry_cannot_fail(Body&& body) noexcept {
-    detail::entry_scope scope;
     return body();
 }
 
@@ -55,7 +40,6 @@ inline PyObject* entry_handing_on(Choose&& choose) noexcept {
 // For the release slot, which has no error path.
 template <class Body>
 inline void entry_void(Body&& body) noexcept {
-    detail::entry_scope scope;
     try {
         body();
     } catch (...) {

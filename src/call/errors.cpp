@@ -27,15 +27,13 @@ std::string text_or(ref s, const char* fallback) {
 }  // namespace
 
 python_error take_pending() {
-    PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
-    PyErr_Fetch(&type, &value, &tb);
-    if (type == nullptr) {
+    ref exception = ref::steal(cpython::fetch_exception());
+    if (!exception) {
         PyErr_SetString(PyExc_SystemError, "attempted to fetch exception but none was set");
-        PyErr_Fetch(&type, &value, &tb);
+        exception = ref::steal(cpython::fetch_exception());
     }
-    PyErr_NormalizeException(&type, &value, &tb);
-    if (tb != nullptr && value != nullptr) PyException_SetTraceback(value, tb);
-    if (is_internal_fault_type(type)) {
+    PyObject* value = exception.ptr();
+    if (is_internal_fault_type(cpython::as_object(Py_TYPE(value)))) {
         std::fputs("\nzenti: resuming an internal fault that was fetched from Python\n"
                    "Python stack trace below:\n",
                    stderr);
@@ -53,11 +51,11 @@ python_error take_pending() {
         ref args = text ? ref::steal(PyTuple_Pack(1, text.ptr())) : ref();
         // (PyException_SetArgs is 3.12's; the attribute is the same slot.)
         if (!args || PyObject_SetAttrString(value, "args", args.ptr()) < 0) PyErr_Clear();
-        PyErr_Restore(type, value, tb);
+        cpython::restore_exception(exception.release());
         print_pending_error();
         throw internal_fault{text_or(std::move(text), "<the message of the internal fault could not be read>")};
     }
-    return python_error(ref::steal(type), ref::steal(value), ref::steal(tb));
+    return python_error(std::move(exception));
 }
 
 std::string decimal(long long n) {
@@ -80,9 +78,7 @@ python_error make_error(PyObject* type, handle message) {
 
 python_error make_error(PyObject* type, const std::string& text) { return make_error(type, text_value(text)); }
 
-void python_error::restore() noexcept {
-    PyErr_Restore(type_.release(), value_.release(), traceback_.release());
-}
+void python_error::restore() noexcept { cpython::restore_exception(exception_.release()); }
 
 ZENTI_NOINLINE module_error::module_error(const char* message) : text_(message) {
     if (!settings().capture_errors) return;
@@ -100,6 +96,7 @@ ZENTI_NOINLINE void throw_module_error(const char* message) { throw module_error
 void throw_python_error() { throw take_pending(); }
 
 void throw_labelled(const char* param) {
+    assert(param != nullptr);
     python_error original = take_pending();
     if (original.type().ptr() != PyExc_TypeError) throw original;
     // Joined as str objects: the original text may hold any code point,
@@ -113,6 +110,7 @@ void throw_labelled(const char* param) {
 }
 
 void set_conversion_error(PyObject* obj, const char* target) {
+    assert(obj != nullptr && target != nullptr);
     std::string text = "'";
     text += text_or(ref::steal(PyType_GetQualName(Py_TYPE(obj))), "<failed to extract type name>");
     text += "' object cannot be converted to '";
@@ -121,18 +119,27 @@ void set_conversion_error(PyObject* obj, const char* target) {
     PyErr_SetObject(PyExc_TypeError, text_value(text).ptr());
 }
 
+void print_pending_error() noexcept {
+    // Not PyErr_Print: that runs sys.excepthook, whose SystemExit would end
+    // the process, and keeps the exception and its frames alive in
+    // sys.last_*. PyErr_Display prints what the default hook prints.
+    ref exception = ref::steal(cpython::fetch_exception());
+    if (!exception) return;
+    ref traceback = ref::steal(PyException_GetTraceback(exception.ptr()));
+    PyErr_Display(cpython::as_object(Py_TYPE(exception.ptr())), exception.ptr(), traceback.ptr());
+    PyErr_Clear();
+}
+
 std::string describe_pending_error() {
-    PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
-    PyErr_Fetch(&type, &value, &tb);
-    PyErr_NormalizeException(&type, &value, &tb);
-    ref t = ref::steal(type), v = ref::steal(value), b = ref::steal(tb);
+    ref exception = ref::steal(cpython::fetch_exception());
+    ref traceback = exception ? ref::steal(PyException_GetTraceback(exception.ptr())) : ref();
     auto repr = [](PyObject* o) -> std::string {
         return o ? text_or(ref::steal(PyObject_Repr(o)), "<repr failed>") : "None";
     };
-    std::string out = repr(t.ptr());
+    std::string out = repr(exception ? cpython::as_object(Py_TYPE(exception.ptr())) : nullptr);
     out += ": ";
-    out += repr(v.ptr());
-    out += b ? " (with traceback)" : " (no traceback)";
+    out += repr(exception.ptr());
+    out += traceback ? " (with traceback)" : " (no traceback)";
     return out;
 }
 

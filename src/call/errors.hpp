@@ -1,4 +1,6 @@
-// The three ways a body can fail, and the checks that raise them.
+// Python errors taken over from the interpreter, the module's own errors,
+// and the checks that raise them (an internal fault, the third way a body
+// can fail, is fault.hpp's).
 //
 // A body signals failure by throwing one of the types below; only the entry
 // wrapper (entry.hpp) turns them into a Python exception. Checks are inline
@@ -6,6 +8,7 @@
 #pragma once
 
 #include "call/cpython.hpp"
+#include "call/fault.hpp"
 #include "call/ref.hpp"
 #include "core/portable.hpp"
 
@@ -14,25 +17,22 @@
 
 namespace zenti {
 
-// A Python exception taken over from the interpreter; restored at the entry.
+// A Python exception taken over from the interpreter, normalised, with its
+// traceback set on it; restored at the entry.
 class python_error {
 public:
-    python_error(ref type, ref value, ref traceback) noexcept
-        : type_(std::move(type)), value_(std::move(value)), traceback_(std::move(traceback)) {}
-    // Exceptions must be copyable; copying takes references of its own.
-    python_error(const python_error& o) noexcept
-        : type_(ref::borrow(o.type_.ptr())),
-          value_(ref::borrow(o.value_.ptr())),
-          traceback_(ref::borrow(o.traceback_.ptr())) {}
+    explicit python_error(ref exception) noexcept : exception_(std::move(exception)) {}
+    // Exceptions must be copyable; copying takes a reference of its own.
+    python_error(const python_error& o) noexcept : exception_(ref::borrow(o.exception_.ptr())) {}
     python_error& operator=(const python_error&) = delete;
 
     // Makes this the interpreter's current exception.
     void restore() noexcept;
-    handle type() const noexcept { return type_; }
-    handle value() const noexcept { return value_; }
+    handle type() const noexcept { return cpython::as_object(Py_TYPE(exception_.ptr())); }
+    handle value() const noexcept { return exception_; }
 
 private:
-    ref type_, value_, traceback_;
+    ref exception_;
 };
 
 // The error value of a function body; leaves the module as RuntimeError.
@@ -46,11 +46,6 @@ public:
 
 private:
     std::string text_;  // message, then the stack-trace section if captured
-};
-
-// An internal fault whose report has already been written to standard error.
-struct internal_fault {
-    std::string message;
 };
 
 // --- raising ------------------------------------------------------------
@@ -81,14 +76,6 @@ ref text_value(const std::string& text, std::source_location where = std::source
 [[noreturn]] ZENTI_COLD void throw_labelled(const char* param);
 
 [[noreturn]] ZENTI_COLD void throw_module_error(const char* message);
-
-// Writes the fault report and abandons the body.
-[[noreturn]] ZENTI_COLD void fault(std::string message,
-                                   std::source_location where = std::source_location::current());
-
-// A value the module needs could not be built: only memory can run out here.
-[[noreturn]] ZENTI_COLD void value_construction_failed(
-    std::source_location where = std::source_location::current());
 
 // Sets the TypeError for an object that is not of the kind `target` names
 // (a text that cannot be built is a fault).
@@ -133,10 +120,5 @@ inline ascii_text new_ascii(Py_ssize_t size, std::source_location where = std::s
     PyObject* s = new_value(PyUnicode_New(size, 127), where);
     return {s, cpython::compact_ascii_data(s)};
 }
-
-// The InternalFault class: made by the module's import, before any thread can
-// fault; made here at first need should that have failed. Null (with the
-// error set) when it cannot be made.
-PyObject* internal_fault_class() noexcept;
 
 }  // namespace zenti

@@ -96,20 +96,6 @@ ZENTI_NOINLINE void fault(std::string message, std::source_location where) {
     throw internal_fault{std::move(message)};
 }
 
-void print_pending_error() noexcept {
-    // Not PyErr_Print: that runs sys.excepthook, whose SystemExit would end
-    // the process, and keeps the exception and its frames alive in
-    // sys.last_*. PyErr_Display prints what the default hook prints.
-    PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
-    PyErr_Fetch(&type, &value, &tb);
-    if (type == nullptr) return;
-    PyErr_NormalizeException(&type, &value, &tb);
-    ref t = ref::steal(type), v = ref::steal(value), b = ref::steal(tb);
-    if (b && v) PyException_SetTraceback(v.ptr(), b.ptr());
-    PyErr_Display(t.ptr(), v.ptr(), b.ptr());
-    PyErr_Clear();
-}
-
 void value_construction_failed(std::source_location where) {
     print_pending_error();
     fault("Python API call failed", where);

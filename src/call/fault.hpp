@@ -1,9 +1,43 @@
-// Trace settings, read once per process from the environment.
+// Internal faults: the report written to standard error, the InternalFault
+// class that carries one into Python, and the trace settings, read once per
+// process from the environment.
 #pragma once
 
 #include <Python.h>
 
+#include "core/portable.hpp"
+
+#include <source_location>
+#include <string>
+
 namespace zenti {
+
+// An internal fault whose report has already been written to standard error.
+struct internal_fault {
+    std::string message;
+};
+
+// Writes the fault report and abandons the body.
+[[noreturn]] ZENTI_COLD void fault(std::string message,
+                                  std::source_location where = std::source_location::current());
+
+// A value the module needs could not be built: only memory can run out here.
+[[noreturn]] ZENTI_COLD void value_construction_failed(
+    std::source_location where = std::source_location::current());
+
+// The InternalFault class: made by the module's import, before any thread can
+// fault; made here at first need should that have failed. Null (with the
+// error set) when it cannot be made.
+PyObject* internal_fault_class() noexcept;
+
+// Whether `type` is exactly the InternalFault class (never made yet: no).
+bool is_internal_fault_type(PyObject* type) noexcept;
+
+namespace detail {
+// Sets the current exception from the C++ exception being handled (the entry
+// wrappers' catch).
+ZENTI_COLD void set_current_exception() noexcept;
+}  // namespace detail
 
 enum class fault_trace : unsigned char {
     hint,       // no trace; a hint on the first fault of the process
@@ -17,9 +51,6 @@ struct trace_settings {
 };
 
 const trace_settings& settings() noexcept;
-
-// Whether `type` is exactly the InternalFault class (never made yet: no).
-bool is_internal_fault_type(PyObject* type) noexcept;
 
 // Names of the environment variables.
 inline constexpr const char* trace_variable = "ZENTI_TRACE";

@@ -268,7 +268,14 @@ ZENTI_ALWAYS_INLINE bool read_layout(const char* p, UtcFields& out) noexcept {
     uint32_t hour = lane(c, 0), minute = lane(c, 3);
     bool other_day = false;
     if constexpr (!zulu) other_day = to_utc<west>(hour, minute, offset_hours, offset_minutes);
-    out = {static_cast<int32_t>(year), month, day, hour, minute, lane(c, 6), 0, micro};
+    out = {.year = static_cast<int32_t>(year),
+           .month = month,
+           .day = day,
+           .hour = hour,
+           .minute = minute,
+           .second = lane(c, 6),
+           .nano = 0,
+           .micro = micro};
     if (other_day) [[unlikely]]
         out = carried(out, west ? 1 : -1);
     return true;

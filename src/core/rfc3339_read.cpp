@@ -151,8 +151,14 @@ read_error read(const char* p, const char* end, UtcFields& out) noexcept {
     uint32_t hour = f.hour, minute = f.minute;
     const bool other_day = f.west ? detail::to_utc<true>(hour, minute, f.offset_hours, f.offset_minutes)
                                   : detail::to_utc<false>(hour, minute, f.offset_hours, f.offset_minutes);
-    const UtcFields v{static_cast<int32_t>(f.year), f.month, f.day, hour, minute, f.second, f.nanos % 1000,
-                      f.nanos / 1000};
+    const UtcFields v{.year = static_cast<int32_t>(f.year),
+                      .month = f.month,
+                      .day = f.day,
+                      .hour = hour,
+                      .minute = minute,
+                      .second = f.second,
+                      .nano = f.nanos % 1000,
+                      .micro = f.nanos / 1000};
     out = other_day ? detail::carried(v, f.west ? 1 : -1) : v;
     return read_error::none;
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 
@@ -26,11 +27,11 @@ constexpr uint32_t in_memory_order(const char (&c)[4]) noexcept {
 }
 
 // The two digits of 0 to 99 for every byte value (the upper half of each
-// word unused), so that no byte can index past the table (a field above 99
-// has no meaning, and no text is written for one: see write).
+// word unused): a field out of its contract (which write asserts) still
+// reads inside the table.
 inline constexpr auto two_digits = [] {
     std::array<uint32_t, 256> t{};
-    for (int i = 0; i < 256; ++i)
+    for (std::size_t i = 0; i < 256; ++i)
         t[i] = in_memory_order({static_cast<char>('0' + i / 10 % 10), static_cast<char>('0' + i % 10), 0, 0});
     return t;
 }();
@@ -38,7 +39,7 @@ inline constexpr auto two_digits = [] {
 // The digits of 000 to 999 (the fourth byte unused).
 inline constexpr auto three_digits = [] {
     std::array<uint32_t, 1000> t{};
-    for (int i = 0; i < 1000; ++i)
+    for (std::size_t i = 0; i < 1000; ++i)
         t[i] = in_memory_order({static_cast<char>('0' + i / 100), static_cast<char>('0' + i / 10 % 10),
                                 static_cast<char>('0' + i % 10), 0});
     return t;
@@ -48,26 +49,38 @@ inline constexpr auto three_digits = [] {
 // one store (only the rows of the years in use are ever touched).
 inline constexpr auto four_digits = [] {
     std::array<uint32_t, 10000> t{};
-    for (int i = 0; i < 10000; ++i)
+    for (std::size_t i = 0; i < 10000; ++i)
         t[i] = in_memory_order({static_cast<char>('0' + i / 1000), static_cast<char>('0' + i / 100 % 10),
                                 static_cast<char>('0' + i / 10 % 10), static_cast<char>('0' + i % 10)});
     return t;
 }();
 
-inline void put2(char* out, uint8_t v) noexcept { std::memcpy(out, &two_digits[v], 2); }
+// Two digits, for v in [0, 99].
+inline void put2(char* out, uint32_t v) noexcept {
+    assert(v < 100);
+    std::memcpy(out, &two_digits[v & 0xFF], 2);
+}
 
 // Three digits as one four-byte copy: the fourth byte is always overwritten
 // by what the writer puts next. For v in [0, 999].
-inline void put3(char* out, uint32_t v) noexcept { std::memcpy(out, &three_digits[v], 4); }
+inline void put3(char* out, uint32_t v) noexcept {
+    assert(v < 1000);
+    std::memcpy(out, &three_digits[v], 4);
+}
 
-inline void put4(char* out, uint32_t v) noexcept { std::memcpy(out, &four_digits[v], 4); }
+// Four digits, for v in [0, 9999].
+inline void put4(char* out, uint32_t v) noexcept {
+    assert(v < 10000);
+    std::memcpy(out, &four_digits[v], 4);
+}
 
 }  // namespace detail
 
-// The text of `v` at `out` (no terminator): its length, 25 bytes plus 4, 7
-// or 10 for the fraction, or 0 with nothing written when the year does not
-// have four digits (outside [0, 9999]) or the fraction is out of range. A
-// leap second is written as second 60.
+// The text of ok() fields `v` at `out` (no terminator): its length, 25
+// bytes plus 4, 7 or 10 for the fraction, or 0 with nothing written when the
+// year does not have four digits (outside [0, 9999]). A leap second is
+// written as second 60. (A fraction out of range, which ok() excludes, is
+// refused too, so that no digit table is read past its end.)
 //
 // Every byte goes to a fixed place: the separators as one pattern, the
 // fraction's digits in threes, and then "+00:00" where they end, so that a
@@ -75,15 +88,16 @@ inline void put4(char* out, uint32_t v) noexcept { std::memcpy(out, &four_digits
 inline std::size_t write(const UtcFields& v, char (&out)[max_length]) noexcept {
     using detail::put2;
     using detail::put3;
+    assert(v.ok());
     if (static_cast<uint32_t>(v.year) > 9999 || v.micro > 999999 || v.nano > 999) [[unlikely]]
         return 0;
     std::memcpy(out, "0000-00-00T00:00:00.", 20);
     detail::put4(out, static_cast<uint32_t>(v.year));
-    put2(out + 5, static_cast<uint8_t>(v.month));
-    put2(out + 8, static_cast<uint8_t>(v.day));
-    put2(out + 11, static_cast<uint8_t>(v.hour));
-    put2(out + 14, static_cast<uint8_t>(v.minute));
-    put2(out + 17, static_cast<uint8_t>(v.second));
+    put2(out + 5, v.month);
+    put2(out + 8, v.day);
+    put2(out + 11, v.hour);
+    put2(out + 14, v.minute);
+    put2(out + 17, v.second);
     // The fraction as far as it has digits: none, milli-, micro- or nanoseconds.
     std::size_t end = 19;
     if (v.micro != 0 || v.nano != 0) {

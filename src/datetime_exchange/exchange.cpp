@@ -43,12 +43,7 @@ namespace detail {
 
 #if ZENTI_READS_LAYOUTS
 // The mirrored layout of cpython.hpp against the header's own.
-using cpython::datetime_layout;
-static_assert(offsetof(datetime_layout, hastzinfo) == offsetof(PyDateTime_DateTime, hastzinfo));
-static_assert(offsetof(datetime_layout, data) == offsetof(PyDateTime_DateTime, data));
-static_assert(sizeof(datetime_layout::data) == sizeof(PyDateTime_DateTime::data));
-static_assert(offsetof(datetime_layout, fold) == offsetof(PyDateTime_DateTime, fold));
-static_assert(offsetof(datetime_layout, tzinfo) == offsetof(PyDateTime_DateTime, tzinfo));
+static_assert(cpython::datetime_layout_matches<PyDateTime_DateTime>());
 #endif
 
 UtcFields py_to_utc_checked(PyObject* obj, const char* param) {
@@ -73,21 +68,16 @@ UtcFields py_to_utc_checked(PyObject* obj, const char* param) {
     }
     // A datetime made from a forged pickle state can hold any 16-bit year:
     // only a datetime's own years are taken.
-    if (year < 1 || year > 9999 || !cal::valid(year, static_cast<unsigned>(month), static_cast<unsigned>(day)))
-        [[unlikely]]
+    UtcFields v;
+    switch (from_clock_fields(year, month, day, hour, minute, second, micro, v)) {
+    case clock_fields_error::none:
+        return v;
+    case clock_fields_error::date:
         refuse(PyExc_ValueError, "invalid or out-of-range date", param);
-    // A microsecond past the second is a leap second, at second 59 only.
-    const bool leap = micro >= 1000000 && second == 59;
-    if (hour > 23 || minute > 59 || second > 59 || micro >= (leap ? 2000000 : 1000000)) [[unlikely]]
-        refuse(PyExc_ValueError, "invalid or out-of-range time", param);
-    return {year,
-            static_cast<uint32_t>(month),
-            static_cast<uint32_t>(day),
-            static_cast<uint32_t>(hour),
-            static_cast<uint32_t>(minute),
-            static_cast<uint32_t>(second + leap),
-            0,
-            static_cast<uint32_t>(leap ? micro - 1000000 : micro)};
+    case clock_fields_error::time:
+        break;
+    }
+    refuse(PyExc_ValueError, "invalid or out-of-range time", param);
 }
 std::atomic<const datetime_maker*> datetime_table{nullptr};
 
@@ -109,6 +99,7 @@ const datetime_maker& import_datetime_table() {
 }
 
 PyObject* leap_second_to_py(const UtcFields& v) {
+    assert(v.ok() && v.is_leap_second());
     UtcFields shown = v;
     shown.second = 59;
     PyObject* out = new_utc_datetime(datetime_api(), shown);

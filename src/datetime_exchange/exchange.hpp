@@ -4,7 +4,6 @@
 #include "call/cpython.hpp"
 #include "call/errors.hpp"
 #include "core/instant.hpp"
-#include "core/lanes.hpp"
 #include "core/portable.hpp"
 
 #include <atomic>
@@ -46,31 +45,7 @@ ZENTI_ALWAYS_INLINE bool read_utc_datetime(PyObject* obj, const detail::datetime
     if constexpr (!cpython::reads_layouts) return false;
     if (!Py_IS_TYPE(obj, api.type)) [[unlikely]]
         return false;
-    const cpython::datetime_layout& dt = cpython::datetime_fields(obj);
-    if (!dt.hastzinfo || dt.tzinfo != api.utc) [[unlikely]]
-        return false;
-    const unsigned char* d = dt.data;
-    const unsigned year = unsigned{d[0]} << 8 | d[1];
-    // Month through second, then the microsecond's three big-endian bytes.
-    const uint64_t w = lanes::load8(d + 2);
-    // Month, day, hour, minute and second each in its range at once, a lane
-    // each: adding 128 - (limit + 1) sets a lane's top bit exactly when it is
-    // above its limit, and taking one from the month and the day sets it
-    // when they are 0. A lane of 128 or more has the bit set already, and
-    // only such a lane can carry or borrow into the next one.
-    constexpr uint64_t top = 0x0000008080808080, add = 0x0000004444686073;  // 59, 59, 23, 31, 12
-    constexpr uint64_t from_one = 0x0101;
-    const uint32_t micro = portable::byteswap32(static_cast<uint32_t>(w >> 32)) & 0xFFFFFF;
-    const unsigned month = lanes::lane(w, 0), day = lanes::lane(w, 1);
-    if (((w | (w + add) | (w - from_one)) & top) != 0 || year - 1 >= 9999 || micro >= 1000000) [[unlikely]]
-        return false;
-    // Days 29 to 31 only need the month's length (the month is in range).
-    if (day > 28 && day > cal::days_in_month(year, month)) [[unlikely]]
-        return false;
-    // The clock fields read again as bytes: one load each, where taking them
-    // from the word would be two steps.
-    out = {static_cast<int32_t>(year), month, day, d[4], d[5], d[6], 0, micro};
-    return true;
+    return cpython::read_utc_datetime_fields(obj, api.utc, out);
 }
 
 // An aware datetime whose tzinfo equals datetime.timezone.utc, read as UTC.
@@ -89,6 +64,7 @@ inline UtcFields py_to_utc(PyObject* obj, const char* param) {
 // microsecond are truncated. Always inline, so that the fields go from the
 // caller's registers to the constructor's.
 ZENTI_ALWAYS_INLINE PyObject* new_utc_datetime(const detail::datetime_maker& api, const UtcFields& v) {
+    assert(v.ok() && !v.is_leap_second());
     PyObject* out = api.construct(v.year, v.month, v.day, v.hour, v.minute, v.second, static_cast<int>(v.micro),
                                   api.utc, 0, api.type);
     if (out == nullptr) [[unlikely]]

@@ -8,11 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 namespace zenti {
 namespace {
-
-constexpr int64_t max_clock_seconds = (cal::max_days + 1) * int64_t{seconds_per_day} - 1;
 
 // The wall clock, as seconds and nanoseconds since the epoch, checked
 // against the range of UtcDateTime.
@@ -30,7 +29,7 @@ timespec read_clock() {
     }
 #endif
     // One unsigned comparison for both limits.
-    if (static_cast<uint64_t>(ts.tv_sec) > uint64_t{max_clock_seconds}) [[unlikely]]
+    if (static_cast<uint64_t>(ts.tv_sec) > uint64_t{max_unix_seconds}) [[unlikely]]
         fault(ts.tv_sec < 0 ? "system time before Unix epoch" : "system time beyond the year 262142");
     return ts;
 }
@@ -39,10 +38,7 @@ timespec read_clock() {
 // < 10^9).
 UtcFields utc_now() {
     const timespec ts = read_clock();
-    const auto secs = static_cast<uint64_t>(ts.tv_sec);  // not negative, checked above
-    const auto s = static_cast<uint32_t>(secs % seconds_per_day);
-    const cal::civil date = cal::civil_from_days(static_cast<int64_t>(secs / seconds_per_day));
-    return {date.year, date.month, date.day, s / 3600, s / 60 % 60, s % 60, 0, static_cast<uint32_t>(ts.tv_nsec) / 1000};
+    return UtcFields::of(UtcDateTime::from_unix(ts.tv_sec, static_cast<uint32_t>(ts.tv_nsec))).to_micros();
 }
 
 const signature<1> ms_to_date_sig{{"ts"}, "ms_to_date()"};
@@ -56,9 +52,8 @@ PyObject* now_date(PyObject*, PyObject*) noexcept {
 
 PyObject* now_ms(PyObject*, PyObject*) noexcept {
     return entry([] {
-        // Equal to going through the calendar: whole days of 86,400 seconds.
         const timespec ts = read_clock();
-        return new_value(PyLong_FromLongLong(int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000));
+        return new_value(PyLong_FromLongLong(unix_millis(ts.tv_sec, static_cast<uint32_t>(ts.tv_nsec))));
     });
 }
 
@@ -69,14 +64,10 @@ PyObject* ms_to_date(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
         const long long ts = int64_of(a[0]);
         if (ts == -1 && PyErr_Occurred()) [[unlikely]]
             throw_labelled("ts");
-        // Floor division, so that instants before the epoch count backwards.
-        long long secs = ts / 1000, ms = ts % 1000;
-        if (ms < 0) ms += 1000, secs -= 1;
-        long long days = secs / seconds_per_day, s = secs % seconds_per_day;
-        if (s < 0) s += seconds_per_day, days -= 1;
-        if (!cal::days_in_range(days)) [[unlikely]]
+        const std::optional<UtcDateTime> when = UtcDateTime::from_unix_millis(ts);
+        if (!when) [[unlikely]]
             throw_module_error("时间戳转换失败");
-        return utc_to_py(UtcDateTime::from_days(days, static_cast<uint32_t>(s), static_cast<uint32_t>(ms) * 1000000u));
+        return utc_to_py(*when);
     });
 }
 

@@ -117,7 +117,7 @@ ZENTI_ALWAYS_INLINE PyObject* text_of(const UtcFields& v) {
 
 // A value the inline reading declines: every check, then its text. Out of
 // line, so that the common path saves no registers for it.
-[[gnu::noinline]] PyObject* checked_text_of(PyObject* d) { return text_of(detail::py_to_utc_checked(d, "d")); }
+ZENTI_NOINLINE PyObject* checked_text_of(PyObject* d) { return text_of(detail::py_to_utc_checked(d, "d")); }
 
 PyObject* date_to_str(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
     return entry([&] {
@@ -131,17 +131,8 @@ PyObject* date_to_str(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
 }
 
 // Nanoseconds since the epoch must fit in 64 bits (1677-09-21 to 2262-04-11).
-// Before the epoch the product is formed one second nearer to zero so that
-// it stays in range whenever the sum does.
-ZENTI_NOINLINE void check_nanosecond_range(const UtcDateTime& v) {
-    const int64_t s = v.unix_seconds();
-    const auto f = static_cast<int64_t>(v.nanos);
-    int64_t product = 0, n = 0;
-    const bool overflow = s < 0 ? portable::mul_overflow(s + 1, int64_t{nanos_per_second}, &product) ||
-                                      portable::add_overflow(product, f - int64_t{nanos_per_second}, &n)
-                                : portable::mul_overflow(s, int64_t{nanos_per_second}, &product) ||
-                                      portable::add_overflow(product, f, &n);
-    if (overflow) throw_module_error("timestamp exceeds num_nanoseconds limit");
+[[noreturn]] ZENTI_COLD ZENTI_NOINLINE void refuse_nanosecond_range() {
+    throw_module_error("timestamp exceeds num_nanoseconds limit");
 }
 
 PyObject* truncate_to_day(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
@@ -149,11 +140,9 @@ PyObject* truncate_to_day(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
         std::array<PyObject*, 1> a;
         parse_args(truncate_to_day_sig, args, nargs, kwnames, a);
         const UtcFields v = py_to_utc(a[0], "date");
-        // Every instant of the years 1678 to 2261 is in range: only the
-        // years at and beyond the limits need the arithmetic.
-        if (static_cast<uint32_t>(v.year - 1678) > 2261 - 1678) [[unlikely]]
-            check_nanosecond_range(v.instant());
-        return new_utc_datetime(datetime_api(), {v.year, v.month, v.day, 0, 0, 0, 0, 0});
+        if (!fits_unix_nanos(v)) [[unlikely]]
+            refuse_nanosecond_range();
+        return new_utc_datetime(datetime_api(), v.start_of_day());
     });
 }
 

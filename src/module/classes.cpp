@@ -3,6 +3,8 @@
 #include "call/entry.hpp"
 #include "core/portable.hpp"
 #include "module/injection.hpp"
+#include "types/enums.hpp"
+#include "types/records.hpp"
 
 #include <algorithm>
 #include <mutex>
@@ -78,8 +80,8 @@ PyTypeObject* create_type(const class_description& d) {
     if (d.doc[0] != '\0') slots.push_back({Py_tp_doc, const_cast<char*>(d.doc)});
     for (const PyType_Slot* s = d.slots; s->slot != 0; ++s) slots.push_back(*s);
     slots.push_back({Py_tp_base, &PyBaseObject_Type});
-    slots.push_back({Py_tp_new, reinterpret_cast<void*>(&no_constructor)});
-    slots.push_back({Py_tp_dealloc, reinterpret_cast<void*>(d.dealloc)});
+    slots.push_back({Py_tp_new, cpython::slot_function(&no_constructor)});
+    slots.push_back({Py_tp_dealloc, cpython::slot_function(d.dealloc)});
     slots.push_back({0, nullptr});
     PyType_Spec spec{d.spec_name, d.basicsize, 0, Py_TPFLAGS_DEFAULT, slots.data()};
     PyObject* type = nullptr;
@@ -95,7 +97,7 @@ PyTypeObject* create_type(const class_description& d) {
     // 3.13 only a class made by a class statement gets one).
     PyUnstable_Object_EnableDeferredRefcount(type);
 #endif
-    return reinterpret_cast<PyTypeObject*>(type);
+    return cpython::as_type(type);
 }
 
 void fill_attributes(class_id id, const class_description& d, PyTypeObject* type) {
@@ -120,7 +122,7 @@ void fill_attributes(class_id id, const class_description& d, PyTypeObject* type
             PyErr_NoMemory();
             set = false;
         } else {
-            set = PyObject_SetAttrString(reinterpret_cast<PyObject*>(type), d.attribute_names[i],
+            set = PyObject_SetAttrString(cpython::as_object(type), d.attribute_names[i],
                                          values[i].ptr()) == 0;
         }
     }
@@ -131,7 +133,12 @@ void fill_attributes(class_id id, const class_description& d, PyTypeObject* type
 
 }  // namespace
 
+const class_description& describe(class_id id) noexcept {
+    return id >= first_record_class ? record_description(id) : enum_description(id);
+}
+
 PyTypeObject* lookup_class(class_id id) {
+    assert(static_cast<int>(id) < class_count);
     detail::class_cell& cell = detail::class_cells[static_cast<int>(id)];
     const class_description& d = describe(id);
     PyTypeObject* type = cell.type.load(std::memory_order_acquire);
@@ -143,7 +150,7 @@ PyTypeObject* lookup_class(class_id id) {
         if (cell.type.compare_exchange_strong(first, made, std::memory_order_acq_rel, std::memory_order_acquire)) {
             type = made;
         } else {
-            ref drop = ref::steal(reinterpret_cast<PyObject*>(made));
+            ref drop = ref::steal(cpython::as_object(made));
             type = first;
         }
     }

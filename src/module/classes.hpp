@@ -1,20 +1,34 @@
-// The eleven classes: their records, lookup, no-constructor and release.
+// The classes: their descriptions, lookup, no-constructor and release.
 #pragma once
 
 #include "call/entry.hpp"
+#include "types/enum_values.hpp"
+#include "types/record_fields.hpp"
 #include "core/portable.hpp"
 
 #include <atomic>
 
 namespace zenti {
 
-enum class class_id : unsigned char {
-    RunMode, TradeKind, TradeType, TradeSide, OrderStatus, CandleInterval, EventType,
-    Pair, Candle, Order, Position,
-};
-inline constexpr int enum_class_count = 7, record_class_count = 4;
+// The enumeration classes in their list's order, then the record classes.
+#define ZENTI_CLASS_ID(NAME, ...) NAME,
+enum class class_id : unsigned char { ZENTI_ENUMERATIONS(ZENTI_CLASS_ID) ZENTI_RECORDS(ZENTI_CLASS_ID) };
+#undef ZENTI_CLASS_ID
+#define ZENTI_ONE(...) +1
+inline constexpr int enum_class_count = 0 ZENTI_ENUMERATIONS(ZENTI_ONE);
+inline constexpr int record_class_count = 0 ZENTI_RECORDS(ZENTI_ONE);
+#undef ZENTI_ONE
 inline constexpr int class_count = enum_class_count + record_class_count;
-static_assert(static_cast<int>(class_id::Position) + 1 == class_count);
+inline constexpr auto first_record_class = static_cast<class_id>(enum_class_count);
+
+// The class of each enumeration.
+template <class E>
+inline constexpr class_id class_of = class_id{};
+#define ZENTI_CLASS_OF(NAME, ...) \
+    template <>                   \
+    inline constexpr class_id class_of<NAME> = class_id::NAME;
+ZENTI_ENUMERATIONS(ZENTI_CLASS_OF)
+#undef ZENTI_CLASS_OF
 
 // What a class is made of; the types unit gives one per class.
 struct class_description {
@@ -66,7 +80,7 @@ void release_instance(PyObject* self) noexcept {
         PyTypeObject* type = Py_TYPE(self);
         ReleaseFields(self);
         type->tp_free(self);
-        ref drop = ref::steal(reinterpret_cast<PyObject*>(type));
+        ref drop = ref::steal(cpython::as_object(type));
     });
 }
 

@@ -4,6 +4,7 @@
 #include "module/classes.hpp"
 #include "module/injection.hpp"
 #include "module/register.hpp"
+#include "types/records.hpp"
 
 #include <atomic>
 
@@ -27,31 +28,10 @@ PyModuleDef module_def = {
 std::atomic<int64_t> first_interpreter{-1};
 std::atomic<PyObject*> module_cell{nullptr};  // kept for the life of the process
 
-struct registration {
-    const char* name;  // classes only; functions report their own __name__
-    class_id cls;
-    const function_description* function;
-};
-
-const registration table[] = {
-    {"RunMode", class_id::RunMode, nullptr},
-    {"TradeKind", class_id::TradeKind, nullptr},
-    {"TradeType", class_id::TradeType, nullptr},
-    {"TradeSide", class_id::TradeSide, nullptr},
-    {"OrderStatus", class_id::OrderStatus, nullptr},
-    {"CandleInterval", class_id::CandleInterval, nullptr},
-    {"EventType", class_id::EventType, nullptr},
-    {"Pair", class_id::Pair, nullptr},
-    {"Candle", class_id::Candle, nullptr},
-    {"Order", class_id::Order, nullptr},
-    {"Position", class_id::Position, nullptr},
-    {nullptr, {}, &safe_float_function},
-    {nullptr, {}, &truncate_to_day_function},
-    {nullptr, {}, &str_to_date_function},
-    {nullptr, {}, &date_to_str_function},
-    {nullptr, {}, &ms_to_date_function},
-    {nullptr, {}, &now_date_function},
-    {nullptr, {}, &now_ms_function},
+// The module's names: every class, in class_id order, then the functions.
+const function_description* const functions[] = {
+    &safe_float_function, &truncate_to_day_function, &str_to_date_function, &date_to_str_function,
+    &ms_to_date_function, &now_date_function,        &now_ms_function,
 };
 
 void module_body(PyObject* module) {
@@ -60,12 +40,11 @@ void module_body(PyObject* module) {
         ref not_a_list = check(PyTuple_New(0));
         check_status(PyObject_SetAttrString(module, "__all__", not_a_list.ptr()));
     }
-    for (const registration& r : table) {
-        if (r.function != nullptr)
-            bind_function(module, *r.function);
-        else
-            register_name(module, r.name, reinterpret_cast<PyObject*>(lookup_class(r.cls)));
+    for (int i = 0; i < class_count; ++i) {
+        const auto id = static_cast<class_id>(i);
+        register_name(module, describe(id).name, cpython::as_object(lookup_class(id)));
     }
+    for (const function_description* f : functions) bind_function(module, *f);
     publish_record_classes(module);
 }
 
@@ -87,7 +66,7 @@ PyObject* init() {
     if (PyObject* made = module_cell.load(std::memory_order_acquire)) return ref::borrow(made).release();
     // Made once, here, so that two first faults at once raise the one class.
     if (internal_fault_class() == nullptr) throw_python_error();
-    ref module = check(PyModule_Create2(&module_def, 1013));
+    ref module = check(PyModule_Create2(&module_def, PYTHON_API_VERSION));
 #ifdef Py_GIL_DISABLED
     // Its shared state is published with atomics or made here: it needs no GIL.
     check_status(PyUnstable_Module_SetGIL(module.ptr(), Py_MOD_GIL_NOT_USED));

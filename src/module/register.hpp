@@ -25,12 +25,8 @@ extern const function_description now_ms_function;
 using fastcall_entry = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*) noexcept;
 using noargs_entry = PyObject* (*)(PyObject*, PyObject*) noexcept;
 
-inline PyCFunction as_cfunction(fastcall_entry f) noexcept {
-    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f));
-}
-inline PyCFunction as_cfunction(noargs_entry f) noexcept {
-    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f));
-}
+inline PyCFunction as_cfunction(fastcall_entry f) noexcept { return cpython::as_cfunction(f); }
+inline PyCFunction as_cfunction(noargs_entry f) noexcept { return cpython::as_cfunction(f); }
 
 inline constexpr int fastcall_flags = METH_FASTCALL | METH_KEYWORDS;
 inline constexpr int noargs_flags = METH_NOARGS;
@@ -42,9 +38,5 @@ void register_name(PyObject* module, const char* name, PyObject* value);
 // Adds the function to the module (its PyMethodDef is never freed), then
 // registers it under the __name__ it reports.
 void bind_function(PyObject* module, const function_description& f);
-
-// Sets the capsule of the record classes (record_layout.hpp) on the module;
-// the types unit defines it.
-void publish_record_classes(PyObject* module);
 
 }  // namespace zenti

@@ -14,7 +14,7 @@
 namespace zenti {
 namespace {
 
-uint8_t value_of(PyObject* self) noexcept { return reinterpret_cast<enum_object*>(self)->value; }
+uint8_t value_of(PyObject* self) noexcept { return cpython::instance<enum_object>(self).value; }
 
 template <class_id Id>
 PyObject* enum_repr(PyObject* self) noexcept;
@@ -25,7 +25,7 @@ std::atomic<PyObject*> member_ints[most_members] = {};
 
 // The first int of a value, taken and kept. Out of line, so that handing
 // out a kept one saves no registers.
-[[gnu::cold, gnu::noinline]] PyObject* first_member_int(uint8_t value) noexcept {
+ZENTI_COLD ZENTI_NOINLINE PyObject* first_member_int(uint8_t value) noexcept {
     return entry([&] {
         std::atomic<PyObject*>& cell = member_ints[value];
         PyObject* cached = cell.load(std::memory_order_acquire);
@@ -132,9 +132,9 @@ PyObject* enum_repr(PyObject* self) noexcept {
 
 template <class_id Id>
 const PyType_Slot enum_slots[] = {
-    {Py_tp_repr, reinterpret_cast<void*>(&enum_repr<Id>)},
-    {Py_nb_int, reinterpret_cast<void*>(&enum_int)},
-    {Py_tp_richcompare, reinterpret_cast<void*>(&enum_richcompare)},
+    {Py_tp_repr, cpython::slot_function(&enum_repr<Id>)},
+    {Py_nb_int, cpython::slot_function(&enum_int)},
+    {Py_tp_richcompare, cpython::slot_function(&enum_richcompare)},
     {0, nullptr},
 };
 
@@ -158,10 +158,11 @@ const class_description* const descriptions[] = {ZENTI_ENUMERATIONS(ZENTI_DESCRI
 }  // namespace
 
 PyObject* new_member(class_id cls, uint8_t value) {
+    assert(cls < first_record_class && value < enum_description(cls).attribute_count);
     PyTypeObject* type = class_object(cls);
     PyObject* obj = type->tp_alloc(type, 0);
     if (obj == nullptr) throw_python_error();
-    reinterpret_cast<enum_object*>(obj)->value = value;
+    cpython::instance<enum_object>(obj).value = value;
     return obj;
 }
 

@@ -3,6 +3,7 @@
 // share, and the records are released by the module's own release function.
 #include "types/record_factory.hpp"
 
+#include "call/cpython.hpp"
 #include "call/ref.hpp"
 #include "types/record_layout.hpp"
 #include "core/utf8.hpp"
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 namespace zenti::records {
 namespace {
@@ -42,31 +44,33 @@ public:
             failed_ = true;
             return;
         }
-        if (cls != reinterpret_cast<PyObject*>(classes->*which)) {
+        if (cls != cpython::as_object(classes->*which)) {
             PyErr_Format(PyExc_TypeError, "expected the class zenti.%s", name);
             failed_ = true;
             return;
         }
-        type_ = reinterpret_cast<PyTypeObject*>(cls);
+        type_ = cpython::as_type(cls);
     }
 
+    // Each field's value checked, in declared order: the first failure is
+    // the one reported.
     template <class E>
-    uint8_t member(const char* field, E value) noexcept {
+        requires std::is_enum_v<E>
+    void check(const char* field, E value) noexcept {
         const auto v = static_cast<uint8_t>(value);
         if (!failed_ && v >= member_count<E>)
             fail(PyExc_ValueError, "%s.%s: %u is not a member value of its enumeration", field, v);
-        return v;
     }
-
-    UtcDateTime instant(const char* field, const UtcDateTime& v) noexcept {
+    void check(const char* field, const UtcDateTime& v) noexcept {
         if (!failed_ && !v.ok()) fail(PyExc_ValueError, "%s.%s is not a valid UTC date-time", field, 0);
-        return v;
     }
-
-    void check_text(const char* field, std::string_view text) noexcept {
+    void check(const char* field, std::string_view text) noexcept {
         if (!failed_ && !utf8::check(text.data(), text.size()).valid)
             fail(PyExc_ValueError, "%s.%s is not valid UTF-8", field, 0);
     }
+    template <class Number>
+        requires std::is_arithmetic_v<Number>
+    void check(const char*, Number) noexcept {}
 
     // The new instance, zero-filled, or null once anything has failed.
     template <class Object>
@@ -74,10 +78,11 @@ public:
         if (failed_) return nullptr;
         obj_ = ref::steal(type_->tp_alloc(type_, 0));
         if (!obj_) failed_ = true;
-        return reinterpret_cast<Object*>(obj_.ptr());
+        return obj_ ? &cpython::instance<Object>(obj_.ptr()) : nullptr;
     }
 
-    bool copy_text(text_field& out, std::string_view text) noexcept {
+    // Each field's value stored; false when a text's copy could not be had.
+    bool store(text_field& out, std::string_view text) noexcept {
         char* data = static_cast<char*>(PyMem_Malloc(text.size() + 1));
         if (data == nullptr) {
             PyErr_NoMemory();
@@ -88,10 +93,15 @@ public:
         out = {data, static_cast<Py_ssize_t>(text.size()), utf8::check(text.data(), text.size()).ascii};
         return true;
     }
+    template <class T>
+    bool store(T& out, const T& value) noexcept {
+        out = value;
+        return true;
+    }
 
     // The record, or null (a half-made record is released with its texts).
-    PyObject* finish(bool texts_ok) noexcept {
-        if (!texts_ok) return nullptr;
+    PyObject* finish(bool stored) noexcept {
+        if (!stored) return nullptr;
         return obj_.release();
     }
 
@@ -109,64 +119,19 @@ private:
 
 }  // namespace
 
-PyObject* make_pair(PyObject* cls, TradeKind kind, std::string_view code, std::string_view base,
-                    std::string_view quote, double min_volume, double min_price, double min_amount) noexcept {
-    builder b(cls, &record_classes::pair, "Pair");
-    const uint8_t k = b.member("kind", kind);
-    b.check_text("code", code);
-    b.check_text("base", base);
-    b.check_text("quote", quote);
-    auto* p = b.allocate<pair_object>();
-    if (p == nullptr) return nullptr;
-    p->kind = k;
-    p->min_volume = min_volume, p->min_price = min_price, p->min_amount = min_amount;
-    return b.finish(b.copy_text(p->code, code) && b.copy_text(p->base, base) && b.copy_text(p->quote, quote));
-}
-
-PyObject* make_candle(PyObject* cls, TradeKind kind, std::string_view code, CandleInterval interval,
-                      const UtcDateTime& open_time, const UtcDateTime& close_time, double open, double high,
-                      double low, double close, double volume, double amount, int64_t trades) noexcept {
-    builder b(cls, &record_classes::candle, "Candle");
-    const uint8_t k = b.member("kind", kind);
-    b.check_text("code", code);
-    const uint8_t i = b.member("interval", interval);
-    const UtcDateTime ot = b.instant("open_time", open_time), ct = b.instant("close_time", close_time);
-    auto* c = b.allocate<candle_object>();
-    if (c == nullptr) return nullptr;
-    c->kind = k, c->interval = i, c->open_time = ot, c->close_time = ct;
-    c->open = open, c->high = high, c->low = low, c->close = close, c->volume = volume, c->amount = amount;
-    c->trades = trades;
-    return b.finish(b.copy_text(c->code, code));
-}
-
-PyObject* make_order(PyObject* cls, std::string_view id, TradeKind kind, TradeType type, TradeSide side,
-                     std::string_view code, OrderStatus status, double volume, double price,
-                     double filled_volume, double filled_price, double fee,
-                     const UtcDateTime& create_time) noexcept {
-    builder b(cls, &record_classes::order, "Order");
-    b.check_text("id", id);
-    const uint8_t k = b.member("kind", kind), t = b.member("type", type), s = b.member("side", side);
-    b.check_text("code", code);
-    const uint8_t st = b.member("status", status);
-    const UtcDateTime when = b.instant("create_time", create_time);
-    auto* o = b.allocate<order_object>();
-    if (o == nullptr) return nullptr;
-    o->kind = k, o->type = t, o->side = s, o->status = st;
-    o->volume = volume, o->price = price, o->filled_volume = filled_volume, o->filled_price = filled_price;
-    o->fee = fee, o->create_time = when;
-    return b.finish(b.copy_text(o->id, id) && b.copy_text(o->code, code));
-}
-
-PyObject* make_position(PyObject* cls, TradeKind kind, std::string_view code, TradeSide side, double volume,
-                        double price, int32_t leverage) noexcept {
-    builder b(cls, &record_classes::position, "Position");
-    const uint8_t k = b.member("kind", kind);
-    b.check_text("code", code);
-    const uint8_t s = b.member("side", side);
-    auto* p = b.allocate<position_object>();
-    if (p == nullptr) return nullptr;
-    p->kind = k, p->side = s, p->volume = volume, p->price = price, p->leverage = leverage;
-    return b.finish(b.copy_text(p->code, code));
-}
+// Every field checked in declared order, then the record allocated and every
+// field stored. A text's copy is the only store that can fail; the record is
+// then released with the texts copied so far.
+#define ZENTI_CHECK_FIELD(NAME, TYPE, DOC) b.check(#NAME, NAME);
+#define ZENTI_STORE_FIELD(NAME, TYPE, DOC) &&b.store(record->NAME, NAME)
+#define ZENTI_DEFINE_MAKER(NAME, LOWER, DOC, FIELDS)                                 \
+    PyObject* make_##LOWER(PyObject* cls FIELDS(ZENTI_RECORD_PARAMETER)) noexcept { \
+        builder b(cls, &record_classes::LOWER, #NAME);                              \
+        FIELDS(ZENTI_CHECK_FIELD)                                                   \
+        auto* record = b.allocate<LOWER##_object>();                                \
+        if (record == nullptr) return nullptr;                                      \
+        return b.finish(true FIELDS(ZENTI_STORE_FIELD));                            \
+    }
+ZENTI_RECORDS(ZENTI_DEFINE_MAKER)
 
 }  // namespace zenti::records

@@ -15,24 +15,37 @@
 
 #include "core/instant.hpp"
 #include "types/enum_values.hpp"
+#include "types/record_layout.hpp"
 
 #include <string_view>
 
 namespace zenti::records {
 
-PyObject* make_pair(PyObject* pair_class, TradeKind kind, std::string_view code, std::string_view base,
-                    std::string_view quote, double min_volume, double min_price, double min_amount) noexcept;
+// How a field of each stored type is passed: a text as its UTF-8 bytes, an
+// instant by reference, anything else by value.
+template <class Stored>
+struct parameter {
+    using type = Stored;
+};
+template <>
+struct parameter<text_field> {
+    using type = std::string_view;
+};
+template <>
+struct parameter<UtcDateTime> {
+    using type = const UtcDateTime&;
+};
+template <class Stored>
+using parameter_t = typename parameter<Stored>::type;
 
-PyObject* make_candle(PyObject* candle_class, TradeKind kind, std::string_view code, CandleInterval interval,
-                      const UtcDateTime& open_time, const UtcDateTime& close_time, double open, double high,
-                      double low, double close, double volume, double amount, int64_t trades) noexcept;
-
-PyObject* make_order(PyObject* order_class, std::string_view id, TradeKind kind, TradeType type, TradeSide side,
-                     std::string_view code, OrderStatus status, double volume, double price,
-                     double filled_volume, double filled_price, double fee,
-                     const UtcDateTime& create_time) noexcept;
-
-PyObject* make_position(PyObject* position_class, TradeKind kind, std::string_view code, TradeSide side,
-                        double volume, double price, int32_t leverage) noexcept;
+// One routine per record class, make_<name> (make_pair, make_candle,
+// make_order, make_position): the class object, then each field's value as
+// parameter_t of its stored type, in the order record_fields.hpp declares
+// them, under the field's name.
+#define ZENTI_RECORD_PARAMETER(NAME, TYPE, DOC) , parameter_t<TYPE> NAME
+#define ZENTI_DECLARE_MAKER(NAME, LOWER, DOC, FIELDS) \
+    PyObject* make_##LOWER(PyObject* LOWER##_class FIELDS(ZENTI_RECORD_PARAMETER)) noexcept;
+ZENTI_RECORDS(ZENTI_DECLARE_MAKER)
+#undef ZENTI_DECLARE_MAKER
 
 }  // namespace zenti::records

@@ -1,10 +1,12 @@
-// Instance layouts of the four record classes, shared by the field getters
-// and by the native routines that make records.
+// Instance layouts of the record classes, shared by the field getters and
+// by the native routines that make records; derived from record_fields.hpp.
 #pragma once
 
 #include <Python.h>
 
 #include "core/instant.hpp"
+#include "types/enum_values.hpp"
+#include "types/record_fields.hpp"
 
 #include <cstdint>
 
@@ -17,38 +19,18 @@ struct text_field {
     bool ascii;  // decided once when the record is made
 };
 
-struct pair_object {
-    PyObject_HEAD
-    uint8_t kind;  // TradeKind
-    text_field code, base, quote;
-    double min_volume, min_price, min_amount;
-};
-
-struct candle_object {
-    PyObject_HEAD
-    uint8_t kind;      // TradeKind
-    uint8_t interval;  // CandleInterval
-    text_field code;
-    UtcDateTime open_time, close_time;
-    double open, high, low, close, volume, amount;
-    int64_t trades;
-};
-
-struct order_object {
-    PyObject_HEAD
-    uint8_t kind, type, side, status;  // TradeKind, TradeType, TradeSide, OrderStatus
-    text_field id, code;
-    double volume, price, filled_volume, filled_price, fee;
-    UtcDateTime create_time;
-};
-
-struct position_object {
-    PyObject_HEAD
-    uint8_t kind, side;  // TradeKind, TradeSide
-    int32_t leverage;
-    text_field code;
-    double volume, price;
-};
+// Each record's instance: the object header, then its fields as
+// record_fields.hpp declares them, in that order. An enumeration field is
+// stored as its enumeration.
+#define ZENTI_STORED_FIELD(NAME, TYPE, DOC) TYPE NAME;
+#define ZENTI_RECORD_LAYOUT(NAME, LOWER, DOC, FIELDS) \
+    struct LOWER##_object {                           \
+        PyObject_HEAD                                 \
+        FIELDS(ZENTI_STORED_FIELD)                    \
+    };
+ZENTI_RECORDS(ZENTI_RECORD_LAYOUT)
+#undef ZENTI_RECORD_LAYOUT
+#undef ZENTI_STORED_FIELD
 
 // The record classes as the module made them. The module publishes them as a
 // capsule, its attribute of this name: native code that makes records knows
@@ -56,11 +38,10 @@ struct position_object {
 // Python code can change.
 inline constexpr char record_classes_attribute[] = "_record_classes";
 inline constexpr char record_classes_capsule[] = "zenti._record_classes";
+#define ZENTI_RECORD_CLASS(NAME, LOWER, ...) PyTypeObject* LOWER;
 struct record_classes {
-    PyTypeObject* pair;
-    PyTypeObject* candle;
-    PyTypeObject* order;
-    PyTypeObject* position;
+    ZENTI_RECORDS(ZENTI_RECORD_CLASS)
 };
+#undef ZENTI_RECORD_CLASS
 
 }  // namespace zenti

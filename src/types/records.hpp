@@ -1,4 +1,4 @@
-// The four record classes.
+// The record classes (record_fields.hpp).
 #pragma once
 
 #include "module/classes.hpp"
@@ -6,5 +6,8 @@
 namespace zenti {
 
 const class_description& record_description(class_id id) noexcept;
+
+// Sets the capsule of the record classes (record_layout.hpp) on the module.
+void publish_record_classes(PyObject* module);
 
 }  // namespace zenti

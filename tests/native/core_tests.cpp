@@ -8,12 +8,20 @@
 
 #include "reference_reader.hpp"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <array>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 using namespace zenti;
 
@@ -21,14 +29,50 @@ namespace {
 
 int checks = 0;
 
-#define EXPECT(cond)                                                                  \
+#define EXPECT(...)                                                                   \
     do {                                                                              \
         ++checks;                                                                     \
-        if (!(cond)) {                                                                \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+        if (!(__VA_ARGS__)) {                                                         \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #__VA_ARGS__); \
             std::exit(1);                                                             \
         }                                                                             \
     } while (0)
+
+#ifdef NDEBUG
+constexpr bool assertions_on = false;
+#else
+constexpr bool assertions_on = true;
+#endif
+
+#if defined(_WIN32)
+// No fork: a failed assertion's end is checked where there is one.
+constexpr bool can_fork = false;
+template <class F>
+bool aborts(F) {
+    return false;
+}
+#else
+constexpr bool can_fork = true;
+
+// Whether `f` ends its process with an abort (a failed assertion), run in a
+// child so that this one goes on.
+template <class F>
+bool aborts(F f) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        // The assertion's message is expected: keep it out of the output.
+        std::freopen("/dev/null", "w", stderr);
+        f();
+        std::_Exit(0);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT;
+}
+#endif
+
+// Where a precondition's assertion can be seen to end the process.
+constexpr bool death_tests = assertions_on && can_fork;
 
 // Walks day by day from 1 January of `from` and compares every date with
 // both directions of the constant-time conversion.
@@ -98,7 +142,7 @@ void reader_on_raw_bytes() {
     EXPECT(read("2024-01-01T00:30:00+01:00", v) == E::none && v.instant() == at(2023, 12, 31, 84600, 0));
     EXPECT(read("2024-03-05T14:30:00\xE2\x88\x92" "05:00", v) == E::none && v.instant() == at(2024, 3, 5, 70200, 0));
     EXPECT(read("2024-03-05T23:59:60.5Z", v) == E::none && v.instant() == at(2024, 3, 5, 86399, 1500000000));
-    EXPECT(v == (UtcFields{2024, 3, 5, 23, 59, 60, 0, 500000}));
+    EXPECT(v == (UtcFields{.year = 2024, .month = 3, .day = 5, .hour = 23, .minute = 59, .second = 60, .nano = 0, .micro = 500000}));
     EXPECT(read("2024-03-05T14:30:00.123456789Z", v) == E::none && v.micro == 123456 && v.nano == 789);
     EXPECT(read("0000-01-01T00:00:00+01:00", v) == E::none && v.instant() == at(-1, 12, 31, 82800, 0));
     // An embedded NUL is an ordinary invalid byte, not an end.
@@ -152,9 +196,9 @@ void common_reading_hands_on() {
                              "2024-02-30T00:00:00Z", "2023-02-29T00:00:00Z"}) {
         EXPECT(!read_common(text).has_value());
     }
-    EXPECT(read_common("2024-03-01T07:30:00.1234567-08:00") == (UtcFields{2024, 3, 1, 15, 30, 0, 0, 123456}));
-    EXPECT(read_common("2024-03-01T00:15:00.5+00:30") == (UtcFields{2024, 2, 29, 23, 45, 0, 0, 500000}));
-    EXPECT(read_common("2024-12-31T23:15:00-01:00") == (UtcFields{2025, 1, 1, 0, 15, 0, 0, 0}));
+    EXPECT(read_common("2024-03-01T07:30:00.1234567-08:00") == (UtcFields{.year = 2024, .month = 3, .day = 1, .hour = 15, .minute = 30, .second = 0, .nano = 0, .micro = 123456}));
+    EXPECT(read_common("2024-03-01T00:15:00.5+00:30") == (UtcFields{.year = 2024, .month = 2, .day = 29, .hour = 23, .minute = 45, .second = 0, .nano = 0, .micro = 500000}));
+    EXPECT(read_common("2024-12-31T23:15:00-01:00") == (UtcFields{.year = 2025, .month = 1, .day = 1, .hour = 0, .minute = 15, .second = 0, .nano = 0, .micro = 0}));
 }
 
 void writer_and_round_trip() {
@@ -167,11 +211,29 @@ void writer_and_round_trip() {
     EXPECT(write(at(9999, 12, 31, 86399, 999999999)) == "9999-12-31T23:59:59.999999999+00:00");
     EXPECT(write(at(2024, 3, 5, 86399, 1000000001)) == "2024-03-05T23:59:60.000000001+00:00");
     // What has no text is refused, with nothing written.
-    for (const UtcFields v : {UtcFields{10000, 1, 1, 0, 0, 0, 0, 0}, UtcFields{-1, 12, 31, 0, 0, 0, 0, 0},
-                              UtcFields{65535, 1, 1, 0, 0, 0, 0, 0}, UtcFields{2024, 1, 1, 0, 0, 0, 0, 1000000},
-                              UtcFields{2024, 1, 1, 0, 0, 0, 1000, 0}}) {
+    for (const int32_t year : {10000, -1, 65535}) {
+        const UtcFields v{.year = year, .month = 1, .day = 1};
         char buf[rfc3339::max_length] = {};
-        EXPECT(rfc3339::write(v, buf) == 0 && buf[0] == 0);
+        EXPECT(v.ok() && rfc3339::write(v, buf) == 0 && buf[0] == 0);
+    }
+    // Fields out of the writer's contract: its assertion ends a debug
+    // build; a release build refuses a fraction out of range, with nothing
+    // written.
+    for (const UtcFields v : {UtcFields{.year = 2024, .month = 1, .day = 1, .micro = 1000000},
+                              UtcFields{.year = 2024, .month = 1, .day = 1, .nano = 1000}}) {
+        EXPECT(!v.ok());
+        char buf[rfc3339::max_length] = {};
+        if (assertions_on) {
+            if (death_tests) EXPECT(aborts([&] { rfc3339::write(v, buf); }));
+        } else {
+            EXPECT(rfc3339::write(v, buf) == 0 && buf[0] == 0);
+        }
+    }
+    if (death_tests) {
+        char buf[rfc3339::max_length];
+        EXPECT(aborts([&] {
+            rfc3339::write({.year = 2024, .month = 300, .day = 5, .hour = 25, .minute = 61, .second = 99}, buf);
+        }));
     }
     // Every instant written reads back to itself, leap seconds included.
     const uint32_t nanos[] = {0, 1, 999, 1000, 1000000, 999999999, 1000000000, 1999999999};
@@ -183,6 +245,126 @@ void writer_and_round_trip() {
                 UtcFields back{};
                 EXPECT(read(write(v), back) == rfc3339::read_error::none && back.instant() == v);
             }
+}
+
+// Each calculation on instants at both ends of its range and one past.
+void instants_at_their_ends() {
+    const UtcDateTime first{{cal::min_year, 1, 1}, 0, 0}, last{{cal::max_year, 12, 31}, 86399, 999999999};
+    EXPECT(first.ok() && last.ok() && !UtcDateTime{{cal::min_year - 1, 12, 31}, 86399, 0}.ok());
+    EXPECT(!UtcDateTime{{2024, 1, 1}, 86400, 0}.ok() && !UtcDateTime{{2024, 1, 1}, 86399, 2000000000}.ok());
+    EXPECT(!UtcDateTime{{2024, 1, 1}, 86398, 1000000000}.ok() && UtcDateTime{{2024, 1, 1}, 86339, 1999999999}.ok());
+
+    // from_days and from_unix: the range's first and last second.
+    EXPECT(UtcDateTime::from_days(cal::min_days, 0, 0) == first);
+    EXPECT(UtcDateTime::from_days(cal::max_days, 86399, 999999999) == last);
+    EXPECT(UtcDateTime::from_unix(min_unix_seconds, 0) == first);
+    EXPECT(UtcDateTime::from_unix(max_unix_seconds, 999999999) == last);
+    EXPECT(first.unix_seconds() == min_unix_seconds && last.unix_seconds() == max_unix_seconds);
+    EXPECT(UtcDateTime::from_unix(-86401, 5) == (UtcDateTime{{1969, 12, 30}, 86399, 5}));
+    EXPECT(UtcDateTime::from_unix(86400, 0) == (UtcDateTime{{1970, 1, 2}, 0, 0}));
+    if (death_tests) {
+        EXPECT(aborts([] { UtcDateTime::from_unix(min_unix_seconds - 1, 0); }));
+        EXPECT(aborts([] { UtcDateTime::from_unix(max_unix_seconds + 1, 0); }));
+        EXPECT(aborts([] { UtcDateTime::from_unix(0, nanos_per_second); }));
+        EXPECT(aborts([] { UtcDateTime::from_days(cal::max_days + 1, 0, 0); }));
+    }
+
+    // from_unix_millis: floor division, every 64-bit count, nothing outside.
+    EXPECT(UtcDateTime::from_unix_millis(min_unix_millis) == first);
+    EXPECT((UtcDateTime::from_unix_millis(max_unix_millis) == UtcDateTime{last.date, 86399, 999000000}));
+    EXPECT(!UtcDateTime::from_unix_millis(min_unix_millis - 1) && !UtcDateTime::from_unix_millis(max_unix_millis + 1));
+    EXPECT(!UtcDateTime::from_unix_millis(INT64_MIN) && !UtcDateTime::from_unix_millis(INT64_MAX));
+    EXPECT((UtcDateTime::from_unix_millis(-1) == UtcDateTime{{1969, 12, 31}, 86399, 999000000}));
+    EXPECT((UtcDateTime::from_unix_millis(-86400000) == UtcDateTime{{1969, 12, 31}, 0, 0}));
+    EXPECT((UtcDateTime::from_unix_millis(-86400001) == UtcDateTime{{1969, 12, 30}, 86399, 999000000}));
+    EXPECT((UtcDateTime::from_unix_millis(1700000000123) == UtcDateTime{{2023, 11, 14}, 80000, 123000000}));
+
+    // unix_millis of a clock reading.
+    EXPECT(unix_millis(min_unix_seconds, 0) == min_unix_millis);
+    EXPECT(unix_millis(max_unix_seconds, 999999999) == max_unix_millis);
+    EXPECT(unix_millis(-1, 999999999) == -1 && unix_millis(1700000000, 123456789) == 1700000000123);
+    if (death_tests) {
+        EXPECT(aborts([] { unix_millis(max_unix_seconds + 1, 0); }));
+        EXPECT(aborts([] { unix_millis(min_unix_seconds - 1, 0); }));
+    }
+
+    // The 64-bit nanosecond window, on instants and on fields.
+    const UtcDateTime low{{1677, 9, 21}, 763, 145224192}, high{{2262, 4, 11}, 85636, 854775807};
+    EXPECT(fits_unix_nanos(low) && fits_unix_nanos(high));
+    EXPECT(!fits_unix_nanos(UtcDateTime{low.date, 763, 145224191}));
+    EXPECT(!fits_unix_nanos(UtcDateTime{high.date, 85636, 854775808}));
+    EXPECT(fits_unix_nanos(UtcDateTime{{1970, 1, 1}, 59, 1999999999}) && !fits_unix_nanos(first) && !fits_unix_nanos(last));
+    // A leap second counts into the next second.
+    EXPECT(fits_unix_nanos(UtcDateTime{{2262, 4, 11}, 85619, 1999999999}) &&
+           !fits_unix_nanos(UtcDateTime{{2262, 4, 11}, 85679, 1000000000}) &&
+           !fits_unix_nanos(UtcDateTime{{1677, 9, 21}, 719, 1999999999}));
+    EXPECT(fits_unix_nanos(UtcFields::of(low)) && fits_unix_nanos(UtcFields::of(high)));
+    EXPECT(!fits_unix_nanos(UtcFields::of({low.date, 763, 145224191})));
+    EXPECT(!fits_unix_nanos(UtcFields::of({high.date, 85636, 854775808})));
+    EXPECT(fits_unix_nanos(UtcFields{.year = 1678, .month = 1, .day = 1}) &&
+           fits_unix_nanos(UtcFields{.year = 2261, .month = 12, .day = 31, .hour = 23, .minute = 59, .second = 60}));
+    EXPECT(!fits_unix_nanos(UtcFields{.year = 1677, .month = 1, .day = 1}) &&
+           !fits_unix_nanos(UtcFields{.year = 2262, .month = 12, .day = 31}));
+    if (death_tests) EXPECT(aborts([] { (void)fits_unix_nanos(UtcDateTime{{2024, 1, 1}, 86400, 0}); }));
+
+    // Truncation to the day and to the microsecond.
+    EXPECT(last.start_of_day() == (UtcDateTime{last.date, 0, 0}) && first.start_of_day() == first);
+    const UtcFields late{.year = 2024, .month = 2, .day = 29, .hour = 23, .minute = 59, .second = 60, .nano = 999,
+                         .micro = 999999};
+    EXPECT(late.start_of_day() == (UtcFields{.year = 2024, .month = 2, .day = 29}));
+    EXPECT(late.to_micros() == (UtcFields{.year = 2024, .month = 2, .day = 29, .hour = 23, .minute = 59, .second = 60,
+                                          .micro = 999999}));
+
+    // The breakdown and back, at both ends and in a leap second.
+    const UtcFields first_fields{.year = cal::min_year, .month = 1, .day = 1};
+    const UtcFields last_fields{.year = cal::max_year, .month = 12, .day = 31, .hour = 23, .minute = 59, .second = 59,
+                                .nano = 999, .micro = 999999};
+    EXPECT(UtcFields::of(first) == first_fields && first_fields.instant() == first);
+    EXPECT(UtcFields::of(last) == last_fields && last_fields.instant() == last);
+    EXPECT(first_fields.ok() && last_fields.ok() && late.ok());
+    EXPECT(!UtcFields{.year = cal::min_year - 1, .month = 12, .day = 31}.ok());
+    EXPECT(!UtcFields{.year = cal::max_year + 1, .month = 1, .day = 1}.ok());
+    EXPECT(!UtcFields{.year = 2024, .month = 1, .day = 1, .hour = 24}.ok());
+    EXPECT(!UtcFields{.year = 2024, .month = 1, .day = 1, .minute = 60}.ok());
+    EXPECT(!UtcFields{.year = 2024, .month = 1, .day = 1, .second = 61}.ok());
+    EXPECT(!UtcFields{.year = 2023, .month = 2, .day = 29}.ok() && !UtcFields{.year = 2024, .month = 13, .day = 1}.ok());
+    if (death_tests) {
+        EXPECT(aborts([] { (void)UtcFields::of(UtcDateTime{{2024, 1, 1}, 86400, 0}); }));
+        EXPECT(aborts([] { (void)UtcFields{.year = 2024, .month = 1, .day = 1, .micro = 1000000}.instant(); }));
+    }
+}
+
+// Fields as a stored date-time gives them: the date checked first, then the
+// time; a microsecond past the second at second 59 is second 60.
+void clock_fields_at_their_ends() {
+    using E = clock_fields_error;
+    const UtcFields before{.year = 7};
+    auto check = [&](int y, int mo, int d, int h, int mi, int s, int us) {
+        UtcFields v = before;
+        const E e = from_clock_fields(y, mo, d, h, mi, s, us, v);
+        EXPECT(e == E::none || v == before);
+        return e == E::none ? std::optional<UtcFields>(v) : std::nullopt;
+    };
+    auto error = [&](int y, int mo, int d, int h, int mi, int s, int us) {
+        UtcFields v = before;
+        return from_clock_fields(y, mo, d, h, mi, s, us, v);
+    };
+    EXPECT(check(1, 1, 1, 0, 0, 0, 0) == (UtcFields{.year = 1, .month = 1, .day = 1}));
+    EXPECT(check(9999, 12, 31, 23, 59, 59, 999999) ==
+           (UtcFields{.year = 9999, .month = 12, .day = 31, .hour = 23, .minute = 59, .second = 59, .micro = 999999}));
+    EXPECT(check(2024, 6, 30, 23, 59, 59, 1000000) ==
+           (UtcFields{.year = 2024, .month = 6, .day = 30, .hour = 23, .minute = 59, .second = 60}));
+    EXPECT(check(2024, 6, 30, 12, 0, 59, 1999999) ==
+           (UtcFields{.year = 2024, .month = 6, .day = 30, .hour = 12, .second = 60, .micro = 999999}));
+    for (const auto& [y, mo, d] : {std::array{0, 12, 31}, {10000, 1, 1}, {2023, 2, 29}, {2024, 0, 1}, {2024, 13, 1},
+                                   {2024, 1, 0}, {2024, 1, 32}, {-1, 1, 1}, {65535, 255, 255}, {2024, -1, 1}})
+        EXPECT(error(y, mo, d, 0, 0, 0, 0) == E::date);
+    // The date's error comes before the time's.
+    EXPECT(error(0, 1, 1, 24, 0, 0, 0) == E::date);
+    for (const auto& [h, mi, s, us] : {std::array{24, 0, 0, 0}, {0, 60, 0, 0}, {0, 0, 60, 0}, {0, 0, 58, 1000000},
+                                       {0, 0, 59, 2000000}, {-1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, -1, 0},
+                                       {0, 0, 0, -1}, {255, 255, 255, 16777215}})
+        EXPECT(error(2024, 1, 1, h, mi, s, us) == E::time);
 }
 
 void utf8_validation() {
@@ -228,6 +410,8 @@ int main() {
     common_reading_hands_on();
     writer_and_round_trip();
     utf8_validation();
-    std::printf("core tests: %d checks passed\n", checks);
+    instants_at_their_ends();
+    clock_fields_at_their_ends();
+    std::printf("core tests: %d checks passed (assertions %s)\n", checks, assertions_on ? "on" : "off");
     return 0;
 }
