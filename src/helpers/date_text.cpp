@@ -63,7 +63,7 @@ struct read_text_of_length {
     }
 };
 
-// Any other call: keywords, a wrong argument, or a str that is not compact
+// Any other call: other keywords, a wrong argument, or a str that is not compact
 // ASCII or not of a common layout's length. Kept to the interpreter's
 // signature (no clone without the unused first parameter), so that
 // str_to_date hands its arguments on as they came.
@@ -82,14 +82,14 @@ ZENTI_AS_DECLARED PyObject* str_to_date_any(PyObject*, PyObject* const* args, Py
 
 PyObject* str_to_date(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
     return entry_handing_on([&] {
-        // The common call, one positional compact ASCII str of a common
-        // layout's length, goes by one table jump to the reader of its
-        // length.
-        if (PyVectorcall_NARGS(nargs) == 1 && kwnames == nullptr && PyUnicode_Check(args[0]) &&
-            cpython::is_compact_ascii(args[0])) [[likely]] {
-            const auto k = static_cast<std::size_t>(cpython::compact_ascii_length(args[0])) - rfc3339::shortest_common;
+        // The common call, one compact ASCII str of a common layout's length
+        // (by position, or by its interned name), goes by one table jump to
+        // the reader of its length.
+        PyObject* s = sole_argument(str_to_date_sig, args, nargs, kwnames);
+        if (s != nullptr && PyUnicode_Check(s) && cpython::is_compact_ascii(s)) [[likely]] {
+            const auto k = static_cast<std::size_t>(cpython::compact_ascii_length(s)) - rfc3339::shortest_common;
             if (k < rfc3339::common_lengths) [[likely]]
-                return rfc3339::by_length<read_text_of_length>[k](cpython::compact_ascii_data(args[0]));
+                return rfc3339::by_length<read_text_of_length>[k](cpython::compact_ascii_data(s));
         }
         return str_to_date_any(self, args, nargs, kwnames);
     });
