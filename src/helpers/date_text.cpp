@@ -98,14 +98,10 @@ PyObject* str_to_date(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
 // The text of a Python value's fields. Written before the allocation, so
 // that the fields need not outlive the call; expanded on both of date_to_str's
 // paths, so that the common one keeps what it knows of its fields.
-ZENTI_ALWAYS_INLINE PyObject* text_of(const UtcFields& v) {
-    char text[rfc3339::max_length];
-    const std::size_t length = rfc3339::write(v, text);
-    if (length == 0) [[unlikely]]
-        fault("a datetime's year or fraction could not be written");
+// A text of `length` bytes into a new str: 25 to 32 bytes (whole
+// microseconds) by two overlapping 16-byte copies.
+ZENTI_ALWAYS_INLINE PyObject* str_of(const char* text, std::size_t length) {
     const ascii_text out = new_ascii(static_cast<Py_ssize_t>(length));
-    // A Python value's text has 25 to 32 bytes (whole microseconds): two
-    // overlapping 16-byte copies move it.
     if (length <= 32) [[likely]] {
         std::memcpy(out.data, text, 16);
         std::memcpy(out.data + length - 16, text + length - 16, 16);
@@ -113,6 +109,18 @@ ZENTI_ALWAYS_INLINE PyObject* text_of(const UtcFields& v) {
         std::memcpy(out.data, text, length);
     }
     return out.str;
+}
+
+ZENTI_ALWAYS_INLINE PyObject* text_of(const UtcFields& v) {
+    char text[rfc3339::max_length];
+    const std::size_t length = rfc3339::write(v, text);
+    if (length == 0) [[unlikely]]
+        fault("a datetime's year or fraction could not be written");
+    // The two common lengths (no fraction, microseconds) each with its
+    // offsets as constants, which the writer's branches lead to directly.
+    if (length == 32) return str_of(text, 32);
+    if (length == 25) return str_of(text, 25);
+    return str_of(text, length);
 }
 
 // A value the inline reading declines: every check, then its text. Out of
