@@ -42,10 +42,11 @@ void parse_args_slow(const arg_spec& spec, PyObject* const* args, Py_ssize_t nar
 // last as one keyword that is its parameter's interned name itself: what the
 // interpreter passes for a literal `f(x, last=y)` or `f(s=x)`. The names are
 // published by the slow path's first match, so the first such call goes there.
+// The name is only compared, never read through, so a relaxed load will do.
 template <std::size_t N>
 ZENTI_ALWAYS_INLINE bool last_by_interned_keyword(const signature<N>& sig, Py_ssize_t nargs, PyObject* kwnames) {
     return nargs == static_cast<Py_ssize_t>(N) - 1 && PyTuple_GET_SIZE(kwnames) == 1 &&
-           PyTuple_GET_ITEM(kwnames, 0) == sig.interned[N - 1].load(std::memory_order_acquire);
+           PyTuple_GET_ITEM(kwnames, 0) == sig.interned[N - 1].load(std::memory_order_relaxed);
 }
 
 // Fills `slots` with borrowed references, one per parameter. Every argument
@@ -63,14 +64,11 @@ inline void parse_args(const signature<N>& sig, PyObject* const* args, Py_ssize_
     parse_args_slow(sig.spec(), args, nargs, kwnames, slots.data());
 }
 
-// The argument of a one-parameter function called with exactly one, by
-// position or by its interned name; nullptr for any other call.
-ZENTI_ALWAYS_INLINE PyObject* sole_argument(const signature<1>& sig, PyObject* const* args, Py_ssize_t nargsf,
-                                            PyObject* kwnames) {
+// Whether a call of a one-parameter function passes exactly one argument,
+// args[0], by position or by its interned name.
+ZENTI_ALWAYS_INLINE bool sole_argument(const signature<1>& sig, Py_ssize_t nargsf, PyObject* kwnames) {
     const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
-    if (kwnames == nullptr ? nargs == 1 : last_by_interned_keyword(sig, nargs, kwnames)) [[likely]]
-        return args[0];
-    return nullptr;
+    return kwnames == nullptr ? nargs == 1 : last_by_interned_keyword(sig, nargs, kwnames);
 }
 
 }  // namespace zenti

@@ -85,8 +85,9 @@ PyObject* str_to_date(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
         // The common call, one compact ASCII str of a common layout's length
         // (by position, or by its interned name), goes by one table jump to
         // the reader of its length.
-        PyObject* s = sole_argument(str_to_date_sig, args, nargs, kwnames);
-        if (s != nullptr && PyUnicode_Check(s) && cpython::is_compact_ascii(s)) [[likely]] {
+        if (sole_argument(str_to_date_sig, nargs, kwnames) && PyUnicode_Check(args[0]) &&
+            cpython::is_compact_ascii(args[0])) [[likely]] {
+            PyObject* s = args[0];
             const auto k = static_cast<std::size_t>(cpython::compact_ascii_length(s)) - rfc3339::shortest_common;
             if (k < rfc3339::common_lengths) [[likely]]
                 return rfc3339::by_length<read_text_of_length>[k](cpython::compact_ascii_data(s));
