@@ -267,7 +267,7 @@ def main() -> None:
             line += f" {r['instr']:10.1f}"
         print(line)
         if r["same"] != "yes":
-            notes.append(f"{r['title']}: same instants as zenti's: {r['same']}")
+            notes.append(f"{r['title']}: the same UTC datetimes as zenti's: {r['same']}")
     for note in notes:
         print(f"note: {note}")
 
