@@ -2,6 +2,7 @@
 
     python bench/bench.py              # wall clock: interleaved rounds, ns per call
     python bench/bench.py --callgrind  # instructions per call under valgrind callgrind
+    python bench/bench.py --qemu       # the same on aarch64 under qemu-user (.ci/aarch64-count)
 
 Every measurement is a C loop (in the bench-only floor module) around one
 call, so that the figure is the callee's cost, not a Python loop's. The floor
@@ -15,6 +16,7 @@ import argparse
 import datetime as dt
 import enum
 import importlib
+import os
 import pathlib
 import re
 import shutil
@@ -39,6 +41,10 @@ EPOCH = dt.datetime(1970, 1, 1, tzinfo=UTC)
 
 
 def build_floor() -> None:
+    prebuilt = os.environ.get("ZENTI_FLOOR_DIR")  # a cross build (.ci/aarch64-count)
+    if prebuilt:
+        sys.path.insert(0, prebuilt)
+        return
     cmake = shutil.which("cmake") or sys.exit("cmake is needed: pip install '.[bench]'")
     steps = [[cmake, "-S", str(ROOT / "bench" / "native"), "-B", str(BUILD), f"-DPython_EXECUTABLE={sys.executable}",
               "-DCMAKE_BUILD_TYPE=Release"], [cmake, "--build", str(BUILD)]]
@@ -52,7 +58,7 @@ def build_floor() -> None:
 
 
 # kinds of measurement, as the floor module's loop takes them
-CALL, EQ, NE, INT, REPR, GETATTR, EMPTY = range(7)
+CALL, EQ, NE, INT, REPR, GETATTR, EMPTY, KWCALL = range(8)
 
 
 @dataclass
@@ -89,6 +95,21 @@ def call(name: str, f: Callable[..., Any], *args: Any) -> Impl:
     return Impl(name, CALL, f, tuple(args))
 
 
+def kwcall(name: str, f: Callable[..., Any], **kwargs: Any) -> Impl:
+    """f(name=value): names as the interpreter passes a literal keyword, interned."""
+    return Impl(name, KWCALL, f, (tuple(kwargs.values()), tuple(sys.intern(k) for k in kwargs)))
+
+
+def both_forms(out: list[Job], title: str, f: Callable[..., Any], floor_f: Callable[..., Any], param: str, value: Any,
+               peers: list[Impl]) -> None:
+    """A row for the positional call and one for the keyword call, each against the floor's call of its form.
+    The peers are called as their own users write them, in both rows."""
+    expected = f(value)
+    out.append(Job(title, call("zenti", f, value), call("floor", floor_f, value), peers, expected))
+    out.append(Job(f"{title} [kw]", kwcall("zenti", f, **{param: value}), kwcall("floor", floor_f, **{param: value}),
+                   list(peers), expected))
+
+
 def jobs(floor: Any, zt_candle: Any) -> list[Job]:
     out: list[Job] = []
     texts = {
@@ -102,16 +123,20 @@ def jobs(floor: Any, zt_candle: Any) -> list[Job]:
             "ciso8601+astimezone", lambda s: m.parse_datetime(s).astimezone(UTC), t))
         peers += optional_peer("pendulum", lambda m, t=text: call(
             "pendulum", lambda s: m.parse(s).in_timezone("UTC"), t))
-        peers += optional_peer("whenever", lambda m, t=text: call(
-            "whenever", lambda s: m.OffsetDateTime.parse_iso(s).to_stdlib().astimezone(UTC), t))
+        peers += optional_peer("whenever", lambda m, t=text: [
+            call("whenever", lambda s: m.OffsetDateTime.parse_iso(s).to_stdlib().astimezone(UTC), t),
+            call("whenever Instant", lambda s: m.Instant.parse_iso(s).to_stdlib(), t)])
+        peers += optional_peer("msgspec", lambda m, t=text: [
+            call("msgspec.convert", lambda s: m.convert(s, dt.datetime).astimezone(UTC), t),
+            call("msgspec.json decoder", lambda b, d=m.json.Decoder(dt.datetime): d.decode(b).astimezone(UTC),
+                 f'"{t}"'.encode())])
         peers += optional_peer("iso8601", lambda m, t=text: call(
             "iso8601", lambda s: m.parse_date(s).astimezone(UTC), t))
         peers += optional_peer("dateutil.parser", lambda m, t=text: call(
             "dateutil.isoparse", lambda s: m.isoparse(s).astimezone(UTC), t))
         if label == "nine-digit fraction":  # peers that refuse or round nine digits are left out
-            peers = [p for p in peers if p.name.startswith(("ciso8601", "pendulum", "whenever", "iso8601"))]
-        out.append(Job(f"str_to_date: {label}", call("zenti", zenti.str_to_date, text),
-                       call("floor", floor.str_to_date, text), peers, zenti.str_to_date(text)))
+            peers = [p for p in peers if p.name.startswith(("ciso8601", "pendulum", "whenever", "iso8601", "msgspec"))]
+        both_forms(out, f"str_to_date: {label}", zenti.str_to_date, floor.str_to_date, "s", text, peers)
 
     for label, d in {"no microseconds": dt.datetime(2024, 3, 5, 14, 30, tzinfo=UTC),
                      "microseconds": dt.datetime(2024, 3, 5, 14, 30, 0, 123456, tzinfo=UTC)}.items():
@@ -120,19 +145,21 @@ def jobs(floor: Any, zt_candle: Any) -> list[Job]:
         peers += optional_peer("pendulum", lambda m, d=d: call("pendulum", lambda x: m.instance(x).isoformat(), d))
         peers += optional_peer("whenever", lambda m, d=d: call(
             "whenever", lambda x: m.OffsetDateTime(x).format_iso(), d))
-        out.append(Job(f"date_to_str: {label}", call("zenti", zenti.date_to_str, d),
-                       call("floor", floor.date_to_str, d), peers, zenti.date_to_str(d)))
+        # msgspec writes UTC as "Z": turned into the same text, as orjson's is unquoted.
+        peers += optional_peer("msgspec", lambda m, d=d: call(
+            "msgspec.json.encode", lambda x: m.json.encode(x)[1:-1].decode().replace("Z", "+00:00"), d))
+        both_forms(out, f"date_to_str: {label}", zenti.date_to_str, floor.date_to_str, "d", d, peers)
         peers = [call("replace(hour=0, ...)", lambda x: x.replace(hour=0, minute=0, second=0, microsecond=0), d)]
         peers += optional_peer("pendulum", lambda m, d=d: call(
             "pendulum", lambda x: m.instance(x).start_of("day"), d))
-        out.append(Job(f"truncate_to_day: {label}", call("zenti", zenti.truncate_to_day, d),
-                       call("floor", floor.truncate_to_day, d), peers, zenti.truncate_to_day(d)))
+        both_forms(out, f"truncate_to_day: {label}", zenti.truncate_to_day, floor.truncate_to_day, "date", d, peers)
 
     ts = 1700000000123
-    out.append(Job("ms_to_date", call("zenti", zenti.ms_to_date, ts), call("floor", floor.ms_to_date, ts), [
-        call("fromtimestamp(ts / 1000)", lambda t: dt.datetime.fromtimestamp(t / 1000, tz=UTC), ts),
-        call("epoch + timedelta", lambda t: EPOCH + dt.timedelta(milliseconds=t), ts),
-    ], zenti.ms_to_date(ts)))
+    ms_peers = [call("fromtimestamp(ts / 1000)", lambda t: dt.datetime.fromtimestamp(t / 1000, tz=UTC), ts),
+                call("epoch + timedelta", lambda t: EPOCH + dt.timedelta(milliseconds=t), ts)]
+    ms_peers += optional_peer("whenever", lambda m: call(
+        "whenever Instant", lambda t: m.Instant.from_timestamp(t, unit="millisecond").to_stdlib(), ts))
+    both_forms(out, "ms_to_date", zenti.ms_to_date, floor.ms_to_date, "ts", ts, ms_peers)
     out.append(Job("now_ms", call("zenti", zenti.now_ms), call("floor", floor.now_ms), [
         call("time_ns() // 10**6", lambda: time.time_ns() // 1_000_000)]))
     out.append(Job("now_date", call("zenti", zenti.now_date), call("floor", floor.now_date), [
@@ -178,7 +205,9 @@ def check_results(all_jobs: list[Job]) -> None:
                 got = impl.a(*impl.b)
             except Exception as e:  # an API that differs in this version
                 got = e
-            if got == job.expected:
+            # an instant must come out in UTC, as zenti's does, not only equal it
+            same = got == job.expected and (not isinstance(got, dt.datetime) or got.utcoffset() == dt.timedelta(0))
+            if same:
                 kept.append(impl)
             else:
                 notes.append(f"{job.title}: {impl.name} gives {got!r}, not {job.expected!r}; left out")
@@ -227,6 +256,30 @@ def instructions(all_jobs: list[Job], n: int, only: str | None) -> dict[tuple[st
             summary = re.search(r"^(?:summary|totals): (\d+)", text, re.M)
             if label and summary:
                 totals[label.group(1)] = int(summary.group(1))
+    return per_call(totals, n)
+
+
+def qemu_instructions(all_jobs: list[Job], n: int, only: str | None) -> dict[tuple[str, str], list[float]]:
+    """As instructions(), counted by bench/arm/count.c between the floor's markers under qemu-user."""
+    plugin = os.environ.get("ZENTI_QEMU_COUNT_PLUGIN") or sys.exit("--qemu runs under .ci/aarch64-count")
+    with tempfile.TemporaryDirectory() as tmp:
+        cmd = [sys.executable, str(pathlib.Path(__file__).resolve()), "--count-child", str(n),
+               "--labels", f"{tmp}/labels"]
+        if only:
+            cmd += ["--only", only]
+        env = dict(os.environ, ZENTI_QEMU_PLUGIN=f"{plugin},out={tmp}/counts")
+        done = subprocess.run(cmd, capture_output=True, text=True, env=env)
+        if done.returncode != 0:
+            sys.exit(done.stderr[-4000:])
+        labels = pathlib.Path(f"{tmp}/labels").read_text().splitlines()
+        marks = [int(x) for x in pathlib.Path(f"{tmp}/counts").read_text().splitlines() if x.isdigit()]
+    if len(marks) != 2 * len(labels):
+        sys.exit(f"--qemu: {len(marks)} marks for {len(labels)} loops")
+    totals = {label: marks[2 * i + 1] - marks[2 * i] for i, label in enumerate(labels)}
+    return per_call(totals, n)
+
+
+def per_call(totals: dict[str, int], n: int) -> dict[tuple[str, str], list[float]]:
     empty = (totals["empty|2"] - totals["empty|1"]) / n
     out: dict[tuple[str, str], list[float]] = {}
     for key, count in totals.items():
@@ -238,15 +291,23 @@ def instructions(all_jobs: list[Job], n: int, only: str | None) -> dict[tuple[st
     return out
 
 
-def count_child(all_jobs: list[Job], floor: Any, n: int) -> None:
+def count_child(all_jobs: list[Job], floor: Any, n: int, labels_file: str | None) -> None:
+    labels: list[str] = []
+
+    def counted(kind: int, a: Any, b: Any, size: int, label: str) -> None:
+        floor.loop(kind, a, b, size, label)
+        labels.append(label)
+
     floor.loop(EMPTY, None, None, n, "")
-    floor.loop(EMPTY, None, None, n, "empty|1")
-    floor.loop(EMPTY, None, None, 2 * n, "empty|2")
+    counted(EMPTY, None, None, n, "empty|1")
+    counted(EMPTY, None, None, 2 * n, "empty|2")
     for job in all_jobs:
         for impl in [job.ours, job.floor, *job.peers]:
             floor.loop(impl.kind, impl.a, impl.b, n, "")  # warm caches and lazy imports
-            floor.loop(impl.kind, impl.a, impl.b, n, f"{job.title}::{impl.name}|1")
-            floor.loop(impl.kind, impl.a, impl.b, 2 * n, f"{job.title}::{impl.name}|2")
+            counted(impl.kind, impl.a, impl.b, n, f"{job.title}::{impl.name}|1")
+            counted(impl.kind, impl.a, impl.b, 2 * n, f"{job.title}::{impl.name}|2")
+    if labels_file:
+        pathlib.Path(labels_file).write_text("".join(f"{label}\n" for label in labels))
 
 
 def report(all_jobs: list[Job], samples: dict[tuple[str, str], list[float]], unit: str) -> list[str]:
@@ -269,7 +330,7 @@ def report(all_jobs: list[Job], samples: dict[tuple[str, str], list[float]], uni
 
 
 def brief(all_jobs: list[Job], samples: dict[tuple[str, str], list[float]], unit: str) -> list[str]:
-    lines = [f"{'job':44} {'zenti ' + unit:>12} {'floor':>8} {'x floor':>8} {'fastest peer':>26} {'x peer':>7}"]
+    lines = [f"{'job':50} {'zenti ' + unit:>12} {'floor':>8} {'x floor':>8} {'fastest peer':>26} {'x peer':>7}"]
     for job in all_jobs:
         median = {impl.name: statistics.median(samples[(job.title, impl.name)])
                   for impl in [job.ours, job.floor, *job.peers]}
@@ -277,7 +338,7 @@ def brief(all_jobs: list[Job], samples: dict[tuple[str, str], list[float]], unit
         peer = min((p.name for p in job.peers), key=median.__getitem__, default=None)
         peer_text = f"{peer} {median[peer]:.1f}" if peer else "-"
         ratio = f"{ours / median[peer]:7.2f}" if peer else "      -"
-        lines.append(f"{job.title:44} {ours:12.1f} {floor:8.1f} {ours / floor:8.2f} {peer_text:>26} {ratio}")
+        lines.append(f"{job.title:50} {ours:12.1f} {floor:8.1f} {ours / floor:8.2f} {peer_text:>26} {ratio}")
     return lines
 
 
@@ -289,7 +350,10 @@ def main() -> None:
     parser.add_argument("--calls", type=int, default=2000, help="n of the n and 2n loops under callgrind")
     parser.add_argument("--only", help="run only the jobs whose title contains this text")
     parser.add_argument("--brief", action="store_true", help="one line per job: zenti against floor and peers")
+    parser.add_argument("--qemu", action="store_true",
+                        help="count instructions on aarch64 under qemu-user (run by .ci/aarch64-count)")
     parser.add_argument("--count-child", type=int, help=argparse.SUPPRESS)
+    parser.add_argument("--labels", help=argparse.SUPPRESS)
     args = parser.parse_args()
     build_floor()
     import zenti_floor as floor
@@ -298,9 +362,13 @@ def main() -> None:
     all_jobs = [j for j in jobs(floor, candle) if args.only is None or args.only in j.title]
     check_results(all_jobs)
     if args.count_child:
-        count_child(all_jobs, floor, args.count_child)
+        count_child(all_jobs, floor, args.count_child, args.labels)
         return
-    if args.callgrind:
+    if args.qemu:
+        samples, unit = qemu_instructions(all_jobs, args.calls, args.only), "instr"
+        title = (f"instructions per call (aarch64 under qemu-user, bench/arm/count.c, loops of {args.calls} and "
+                 f"{2 * args.calls} calls, Python {sys.version.split()[0]})")
+    elif args.callgrind:
         samples, unit = instructions(all_jobs, args.calls, args.only), "instr"
         title = (f"instructions per call (valgrind callgrind, loops of {args.calls} and {2 * args.calls} calls, "
                  f"Python {sys.version.split()[0]})")

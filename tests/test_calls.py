@@ -55,6 +55,39 @@ def test_argument_errors(call, message):
     assert e.value.args == (message,)
 
 
+def not_interned(name):
+    made = "".join(["", name[:1], name[1:]])
+    return made if len(name) > 1 else name  # one-character strs are the interpreter's own
+
+
+STAMP = dt.datetime(2024, 3, 5, 14, 30, 0, 123456, tzinfo=UTC)
+
+
+@pytest.mark.parametrize("name, positional, keyword", [
+    ("str_to_date", ("2024-03-05T14:30:00.123456+08:00",), "s"),
+    ("str_to_date", ("2024-03-05 14:30:00Z",), "s"),
+    ("date_to_str", (STAMP,), "d"),
+    ("truncate_to_day", (STAMP,), "date"),
+    ("ms_to_date", (1700000000123,), "ts"),
+])
+def test_keyword_calls_match_positional_ones(name, positional, keyword):
+    f = getattr(zenti, name)
+    want = f(*positional)
+    assert f(**{keyword: positional[0]}) == want
+    assert f(**{not_interned(keyword): positional[0]}) == want
+    assert f(**{sys.intern(not_interned(keyword)): positional[0]}) == want
+
+
+@pytest.mark.parametrize("kwargs", [
+    {"decimals": 2}, {not_interned("decimals"): 2}, {sys.intern(not_interned("decimals")): 2},
+])
+def test_last_parameter_by_keyword(kwargs, capfd):
+    with pytest.raises(BaseException) as e:
+        zenti.safe_float(1.5, **kwargs)
+    assert type(e.value).__name__ == "InternalFault" and e.value.args == ("not yet implemented",)
+    capfd.readouterr()
+
+
 def test_keywords_fill_slots():
     assert zenti.ms_to_date(ts=5) == zenti.ms_to_date(5)
     assert zenti.str_to_date(s="2024-03-05T14:30:00Z") == dt.datetime(2024, 3, 5, 14, 30, tzinfo=UTC)

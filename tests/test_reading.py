@@ -120,3 +120,36 @@ offsets = st.integers(min_value=-(23 * 60 + 59), max_value=23 * 60 + 59).map(lam
 def test_agrees_with_fromisoformat(local, offset, sep):
     text = local.replace(tzinfo=dt.timezone(offset)).isoformat(sep=sep)
     assert zenti.str_to_date(text) == dt.datetime.fromisoformat(text)
+
+
+def common_length_texts():
+    # every common layout's length, read and refused, in both offset forms
+    out = []
+    for digits in range(10):
+        fraction = "." + "123456789"[:digits] if digits else ""
+        for zone in ("Z", "z", "+08:00", "-05:30"):
+            base = f"2024-03-05T14:30:00{fraction}{zone}"
+            out += [base, base.replace("T", "t"), base.replace("03-05", "02-30"), base.replace(":30:", ":3x:"),
+                    base.replace("14:", "24:"), "0001-01-01T00:00:00" + fraction + zone]
+    return out
+
+
+class Text(str):
+    pass
+
+
+def outcome(call):
+    try:
+        got = call()
+    except Exception as e:
+        return type(e), e.args
+    return type(got), got, got.tzinfo
+
+
+@pytest.mark.parametrize("text", common_length_texts())
+def test_keyword_call_reads_as_the_full_reading(text):
+    # A str subclass takes the full reading; the positional and keyword calls
+    # of a compact str take the reader of its length.
+    full = outcome(lambda: zenti.str_to_date(Text(text)))
+    assert outcome(lambda: zenti.str_to_date(text)) == full
+    assert outcome(lambda: zenti.str_to_date(s=text)) == full

@@ -20,6 +20,19 @@
 #define CALLGRIND_DUMP_STATS_AT(x)
 #endif
 
+#ifdef ZENTI_QEMU_MARKER
+// Under qemu with bench/arm/count.c: the plugin notes the instruction count
+// each time this hint (a no-op on every ARM core) runs.
+extern "C" __attribute__((noinline, used)) void zenti_bench_mark() { asm volatile("hint #0x7f" ::: "memory"); }
+#define COUNT_START(label) \
+    if (*(label)) zenti_bench_mark()
+#define COUNT_END(label) \
+    if (*(label)) zenti_bench_mark()
+#else
+#define COUNT_START(label) CALLGRIND_ZERO_STATS
+#define COUNT_END(label) CALLGRIND_DUMP_STATS_AT(label)
+#endif
+
 namespace {
 
 PyObject* utc_datetime(int y, int m, int d, int hh, int mm, int ss, int us) {
@@ -27,18 +40,30 @@ PyObject* utc_datetime(int y, int m, int d, int hh, int mm, int ss, int us) {
                                                           PyDateTimeAPI->DateTimeType);
 }
 
-bool one_arg(PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames, PyObject** out) {
-    if (PyVectorcall_NARGS(nargsf) != 1 || kwnames != nullptr) {
-        PyErr_SetString(PyExc_TypeError, "one positional argument");
-        return false;
+// The parameters' names, interned at import (a keyword call's name is the
+// interned one whenever the caller wrote it as a literal).
+PyObject* name_s = nullptr;
+PyObject* name_d = nullptr;
+PyObject* name_date = nullptr;
+PyObject* name_ts = nullptr;
+
+// One argument, by position or as the keyword `name`: a keyword the caller
+// interned is the name itself; any other is compared.
+bool one_arg(PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames, PyObject* name, PyObject** out) {
+    const Py_ssize_t n = PyVectorcall_NARGS(nargsf);
+    if (kwnames == nullptr) {
+        if (n == 1) return *out = args[0], true;
+    } else if (n == 0 && PyTuple_GET_SIZE(kwnames) == 1) {
+        PyObject* key = PyTuple_GET_ITEM(kwnames, 0);
+        if (key == name || PyUnicode_Compare(key, name) == 0) return *out = args[0], true;
     }
-    *out = args[0];
-    return true;
+    PyErr_SetString(PyExc_TypeError, "one argument");
+    return false;
 }
 
 PyObject* floor_str_to_date(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject* kw) {
     PyObject* s;
-    if (!one_arg(args, n, kw, &s)) return nullptr;
+    if (!one_arg(args, n, kw, name_s, &s)) return nullptr;
     if (!PyUnicode_Check(s)) return PyErr_Format(PyExc_TypeError, "str");
     Py_ssize_t size;
     const char* text = PyUnicode_AsUTF8AndSize(s, &size);
@@ -60,7 +85,7 @@ bool datetime_fields(PyObject* d, int* f) {
 PyObject* floor_date_to_str(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject* kw) {
     PyObject* d;
     int f[7];
-    if (!one_arg(args, n, kw, &d) || !datetime_fields(d, f)) return nullptr;
+    if (!one_arg(args, n, kw, name_d, &d) || !datetime_fields(d, f)) return nullptr;
     const Py_ssize_t length = f[6] == 0 ? 25 : 32;
     PyObject* out = PyUnicode_New(length, 127);
     if (out == nullptr) return nullptr;
@@ -71,13 +96,13 @@ PyObject* floor_date_to_str(PyObject*, PyObject* const* args, Py_ssize_t n, PyOb
 PyObject* floor_truncate_to_day(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject* kw) {
     PyObject* d;
     int f[7];
-    if (!one_arg(args, n, kw, &d) || !datetime_fields(d, f)) return nullptr;
+    if (!one_arg(args, n, kw, name_date, &d) || !datetime_fields(d, f)) return nullptr;
     return utc_datetime(f[0], f[1], f[2], 0, 0, 0, 0);
 }
 
 PyObject* floor_ms_to_date(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject* kw) {
     PyObject* a;
-    if (!one_arg(args, n, kw, &a)) return nullptr;
+    if (!one_arg(args, n, kw, name_ts, &a)) return nullptr;
     const long ts = PyLong_AsLong(a);
     if (ts == -1 && PyErr_Occurred()) return nullptr;
     return utc_datetime(2023, 11, 14, 22, 13, 20, static_cast<int>(ts % 1000) * 1000);
@@ -182,20 +207,34 @@ PyObject* floor_small(PyObject*, PyObject* arg) {
 
 // --- loops ----------------------------------------------------------------------
 
-// kind: 0 call f(*args), 1 ==, 2 !=, 3 int(), 4 repr(), 5 getattr(a, b), 6 nothing
+// kind: 0 call f(*args), 1 ==, 2 !=, 3 int(), 4 repr(), 5 getattr(a, b),
+// 6 nothing, 7 call f(**dict(zip(b[1], b[0]))) as a keyword call does
+// (PyObject_Vectorcall with the names in a tuple, as the interpreter makes it)
 PyObject* loop(PyObject*, PyObject* args) {
     int kind;
     PyObject *a, *b;
     Py_ssize_t n;
     const char* label;
     if (!PyArg_ParseTuple(args, "iOOns", &kind, &a, &b, &n, &label)) return nullptr;
-    PyObject* const* argv = kind == 0 ? &PySequence_Fast_ITEMS(b)[0] : nullptr;
-    const Py_ssize_t argc = kind == 0 ? PyTuple_GET_SIZE(b) : 0;
+    PyObject* const* argv = nullptr;
+    Py_ssize_t argc = 0;
+    PyObject* kwnames = nullptr;
+    if (kind == 0) {
+        if (!PyTuple_Check(b)) return PyErr_Format(PyExc_TypeError, "call: a tuple of arguments");
+        argv = &PyTuple_GET_ITEM(b, 0), argc = PyTuple_GET_SIZE(b);
+    } else if (kind == 7) {
+        if (!PyTuple_Check(b) || PyTuple_GET_SIZE(b) != 2 || !PyTuple_Check(PyTuple_GET_ITEM(b, 0)) ||
+            !PyTuple_Check(PyTuple_GET_ITEM(b, 1)) ||
+            PyTuple_GET_SIZE(PyTuple_GET_ITEM(b, 0)) != PyTuple_GET_SIZE(PyTuple_GET_ITEM(b, 1)))
+            return PyErr_Format(PyExc_TypeError, "keyword call: (values, names)");
+        argv = &PyTuple_GET_ITEM(PyTuple_GET_ITEM(b, 0), 0), kwnames = PyTuple_GET_ITEM(b, 1);
+    }
     PyObject* r = nullptr;
-    CALLGRIND_ZERO_STATS;
+    COUNT_START(label);
     for (Py_ssize_t i = 0; i < n; ++i) {
         switch (kind) {
         case 0: r = PyObject_Vectorcall(a, argv, static_cast<size_t>(argc), nullptr); break;
+        case 7: r = PyObject_Vectorcall(a, argv, 0, kwnames); break;
         case 1: r = PyObject_RichCompare(a, b, Py_EQ); break;
         case 2: r = PyObject_RichCompare(a, b, Py_NE); break;
         case 3: r = PyNumber_Long(a); break;
@@ -206,8 +245,45 @@ PyObject* loop(PyObject*, PyObject* args) {
         if (r == nullptr) break;
         Py_DECREF(r);
     }
-    CALLGRIND_DUMP_STATS_AT(label);
+    COUNT_END(label);
     if (r == nullptr && n > 0) return nullptr;
+    Py_RETURN_NONE;
+}
+
+// The bulk floor: n distinct aware datetimes built from fields into a list,
+// the least any reader of n texts or stamps to datetimes must do.
+PyObject* bulk_from_fields(PyObject*, PyObject* arg) {
+    const Py_ssize_t n = PyLong_AsSsize_t(arg);
+    if (n == -1 && PyErr_Occurred()) return nullptr;
+    PyObject* out = PyList_New(n);
+    if (out == nullptr) return nullptr;
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        const long s = static_cast<long>(i);
+        PyObject* d = utc_datetime(2000 + static_cast<int>(s % 50), 1 + static_cast<int>(s % 12),
+                                   1 + static_cast<int>(s % 28), static_cast<int>(s % 24), static_cast<int>(s / 24 % 60),
+                                   static_cast<int>(s / 1440 % 60), static_cast<int>(s % 1000000));
+        if (d == nullptr) {
+            Py_DECREF(out);
+            return nullptr;
+        }
+        PyList_SET_ITEM(out, i, d);
+    }
+    return out;
+}
+
+// A marker the bulk table brackets a measured step with (--qemu, --callgrind).
+PyObject* mark(PyObject*, PyObject* label) {
+    const char* text = PyUnicode_AsUTF8(label);
+    if (text == nullptr) return nullptr;
+#ifdef ZENTI_QEMU_MARKER
+    if (*text) zenti_bench_mark();
+#else
+    if (*text == '+') {
+        CALLGRIND_ZERO_STATS;
+    } else if (*text) {
+        CALLGRIND_DUMP_STATS_AT(text);
+    }
+#endif
     Py_RETURN_NONE;
 }
 
@@ -231,6 +307,8 @@ PyMethodDef methods[] = {
     {"small", floor_small, METH_O, nullptr},
     {"loop", loop, METH_VARARGS, nullptr},
     {"make_candle", make_candle, METH_O, nullptr},
+    {"bulk_from_fields", bulk_from_fields, METH_O, nullptr},
+    {"mark", mark, METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -242,6 +320,9 @@ PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "zenti_floor", nullptr, -1, met
 PyMODINIT_FUNC PyInit_zenti_floor() {
     PyDateTime_IMPORT;
     if (PyDateTimeAPI == nullptr) return nullptr;
+    name_s = PyUnicode_InternFromString("s"), name_d = PyUnicode_InternFromString("d");
+    name_date = PyUnicode_InternFromString("date"), name_ts = PyUnicode_InternFromString("ts");
+    if (!name_s || !name_d || !name_date || !name_ts) return nullptr;
     small_type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&small_spec));
     if (small_type == nullptr) return nullptr;
     PyObject* module = PyModule_Create(&module_def);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "call/errors.hpp"
+#include "core/portable.hpp"
 
 #include <array>
 #include <atomic>
@@ -37,16 +38,37 @@ struct signature {
 void parse_args_slow(const arg_spec& spec, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                      PyObject** slots);
 
-// Fills `slots` with borrowed references, one per parameter.
+// Whether a call passes every argument but the last by position and the
+// last as one keyword that is its parameter's interned name itself: what the
+// interpreter passes for a literal `f(x, last=y)` or `f(s=x)`. The names are
+// published by the slow path's first match, so the first such call goes there.
+// The name is only compared, never read through, so a relaxed load will do.
+template <std::size_t N>
+ZENTI_ALWAYS_INLINE bool last_by_interned_keyword(const signature<N>& sig, Py_ssize_t nargs, PyObject* kwnames) {
+    return nargs == static_cast<Py_ssize_t>(N) - 1 && PyTuple_GET_SIZE(kwnames) == 1 &&
+           PyTuple_GET_ITEM(kwnames, 0) == sig.interned[N - 1].load(std::memory_order_relaxed);
+}
+
+// Fills `slots` with borrowed references, one per parameter. Every argument
+// by position, or the last by its interned name, is read here; anything else
+// is the slow path's.
 template <std::size_t N>
 inline void parse_args(const signature<N>& sig, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames,
                        std::array<PyObject*, N>& slots) {
     const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
-    if (nargs == static_cast<Py_ssize_t>(N) && kwnames == nullptr) [[likely]] {
+    if (kwnames == nullptr ? nargs == static_cast<Py_ssize_t>(N) : last_by_interned_keyword(sig, nargs, kwnames))
+        [[likely]] {
         for (std::size_t i = 0; i < N; ++i) slots[i] = args[i];
         return;
     }
     parse_args_slow(sig.spec(), args, nargs, kwnames, slots.data());
+}
+
+// Whether a call of a one-parameter function passes exactly one argument,
+// args[0], by position or by its interned name.
+ZENTI_ALWAYS_INLINE bool sole_argument(const signature<1>& sig, Py_ssize_t nargsf, PyObject* kwnames) {
+    const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+    return kwnames == nullptr ? nargs == 1 : last_by_interned_keyword(sig, nargs, kwnames);
 }
 
 }  // namespace zenti

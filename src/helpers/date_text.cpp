@@ -63,7 +63,7 @@ struct read_text_of_length {
     }
 };
 
-// Any other call: keywords, a wrong argument, or a str that is not compact
+// Any other call: other keywords, a wrong argument, or a str that is not compact
 // ASCII or not of a common layout's length. Kept to the interpreter's
 // signature (no clone without the unused first parameter), so that
 // str_to_date hands its arguments on as they came.
@@ -82,14 +82,15 @@ ZENTI_AS_DECLARED PyObject* str_to_date_any(PyObject*, PyObject* const* args, Py
 
 PyObject* str_to_date(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
     return entry_handing_on([&] {
-        // The common call, one positional compact ASCII str of a common
-        // layout's length, goes by one table jump to the reader of its
-        // length.
-        if (PyVectorcall_NARGS(nargs) == 1 && kwnames == nullptr && PyUnicode_Check(args[0]) &&
+        // The common call, one compact ASCII str of a common layout's length
+        // (by position, or by its interned name), goes by one table jump to
+        // the reader of its length.
+        if (sole_argument(str_to_date_sig, nargs, kwnames) && PyUnicode_Check(args[0]) &&
             cpython::is_compact_ascii(args[0])) [[likely]] {
-            const auto k = static_cast<std::size_t>(cpython::compact_ascii_length(args[0])) - rfc3339::shortest_common;
+            PyObject* s = args[0];
+            const auto k = static_cast<std::size_t>(cpython::compact_ascii_length(s)) - rfc3339::shortest_common;
             if (k < rfc3339::common_lengths) [[likely]]
-                return rfc3339::by_length<read_text_of_length>[k](cpython::compact_ascii_data(args[0]));
+                return rfc3339::by_length<read_text_of_length>[k](cpython::compact_ascii_data(s));
         }
         return str_to_date_any(self, args, nargs, kwnames);
     });
@@ -98,14 +99,10 @@ PyObject* str_to_date(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
 // The text of a Python value's fields. Written before the allocation, so
 // that the fields need not outlive the call; expanded on both of date_to_str's
 // paths, so that the common one keeps what it knows of its fields.
-ZENTI_ALWAYS_INLINE PyObject* text_of(const UtcFields& v) {
-    char text[rfc3339::max_length];
-    const std::size_t length = rfc3339::write(v, text);
-    if (length == 0) [[unlikely]]
-        fault("a datetime's year or fraction could not be written");
+// A text of `length` bytes into a new str: 25 to 32 bytes (whole
+// microseconds) by two overlapping 16-byte copies.
+ZENTI_ALWAYS_INLINE PyObject* str_of(const char* text, std::size_t length) {
     const ascii_text out = new_ascii(static_cast<Py_ssize_t>(length));
-    // A Python value's text has 25 to 32 bytes (whole microseconds): two
-    // overlapping 16-byte copies move it.
     if (length <= 32) [[likely]] {
         std::memcpy(out.data, text, 16);
         std::memcpy(out.data + length - 16, text + length - 16, 16);
@@ -113,6 +110,18 @@ ZENTI_ALWAYS_INLINE PyObject* text_of(const UtcFields& v) {
         std::memcpy(out.data, text, length);
     }
     return out.str;
+}
+
+ZENTI_ALWAYS_INLINE PyObject* text_of(const UtcFields& v) {
+    char text[rfc3339::max_length];
+    const std::size_t length = rfc3339::write(v, text);
+    if (length == 0) [[unlikely]]
+        fault("a datetime's year or fraction could not be written");
+    // The two common lengths (no fraction, microseconds) each with its
+    // offsets as constants, which the writer's branches lead to directly.
+    if (length == 32) return str_of(text, 32);
+    if (length == 25) return str_of(text, 25);
+    return str_of(text, length);
 }
 
 // A value the inline reading declines: every check, then its text. Out of

@@ -251,10 +251,11 @@ def fuzz_str_to_date(fdp):
         text = fdp.ConsumeUnicode(fdp.ConsumeIntInRange(0, 40))
     else:
         text = Text(mutate(fdp, valid_text(fdp)))
+    by_keyword = fdp.ConsumeBool()  # the keyword call takes the same readers
     want, leap = reference_read(text)
     del WARNED[:]
     try:
-        got = zenti.str_to_date(text)
+        got = zenti.str_to_date(s=text) if by_keyword else zenti.str_to_date(text)
     except Exception as e:
         expect(isinstance(want, Exception), "str_to_date", ascii(text), "raised", repr(e), "want", repr(want))
         expect(type(e) is type(want) and e.args == want.args, "str_to_date", ascii(text), "raised", repr(e),
