@@ -60,6 +60,7 @@ endif()
 set(ZENTI_SOURCES
   ${ZENTI_ROOT}/src/call/args.cpp
   ${ZENTI_BACKTRACE_SOURCE}
+  ${ZENTI_ROOT}/src/call/backtrace_format.cpp
   ${ZENTI_ROOT}/src/call/errors.cpp
   ${ZENTI_ROOT}/src/call/fault.cpp
   ${ZENTI_ROOT}/src/datetime_exchange/exchange.cpp

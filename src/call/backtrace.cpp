@@ -134,6 +134,10 @@ const char* basename_of(const char* path) noexcept {
     return slash ? slash + 1 : path;
 }
 
+}  // namespace
+
+namespace detail {
+
 void append_frame(std::string& out, int index, void* pc) {
     char line[160];
     Dl_info info{};
@@ -172,7 +176,7 @@ bool is_own(void* pc) noexcept {
     return dladdr(pc, &info) != 0 && reinterpret_cast<uintptr_t>(info.dli_fbase) == symbols().base;
 }
 
-}  // namespace
+}  // namespace detail
 
 ZENTI_NOINLINE frames capture(int skip) noexcept {
     frames f;
@@ -180,20 +184,6 @@ ZENTI_NOINLINE frames capture(int skip) noexcept {
     int n = backtrace(raw, frames::capacity + 8);
     for (int i = skip + 1; i < n && f.count < frames::capacity; ++i) f.pcs[f.count++] = raw[i];
     return f;
-}
-
-std::string format(const frames& f, bool only_own, int* left_out) {
-    std::string out;
-    int hidden = 0;
-    for (int i = 0; i < f.count; ++i) {
-        if (only_own && !is_own(f.pcs[i])) {
-            ++hidden;
-            continue;
-        }
-        append_frame(out, i, f.pcs[i]);
-    }
-    if (left_out) *left_out = hidden;
-    return out;
 }
 
 }  // namespace zenti::trace

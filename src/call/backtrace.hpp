@@ -18,4 +18,11 @@ frames capture(int skip) noexcept;
 // out and their number is stored in `*left_out`.
 std::string format(const frames& f, bool only_own, int* left_out);
 
+namespace detail {
+// What each platform's capture file gives the one formatter: whether a frame
+// is in this module, and a frame's lines.
+bool is_own(void* pc) noexcept;
+void append_frame(std::string& out, int index, void* pc);
+}  // namespace detail
+
 }  // namespace zenti::trace

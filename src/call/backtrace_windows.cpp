@@ -43,6 +43,10 @@ void module_name(HMODULE module, char* out, size_t size) noexcept {
         std::snprintf(out, size, "??");
 }
 
+}  // namespace
+
+namespace detail {
+
 void append_frame(std::string& out, int index, void* pc) {
     char line[64], object[MAX_PATH * 3];
     const HMODULE module = module_of(pc);
@@ -60,7 +64,9 @@ void append_frame(std::string& out, int index, void* pc) {
     out += line;
 }
 
-}  // namespace
+bool is_own(void* pc) noexcept { return own_module() != nullptr && module_of(pc) == own_module(); }
+
+}  // namespace detail
 
 ZENTI_NOINLINE frames capture(int skip) noexcept {
     frames f;
@@ -68,20 +74,6 @@ ZENTI_NOINLINE frames capture(int skip) noexcept {
     const USHORT n = CaptureStackBackTrace(static_cast<DWORD>(skip + 1), frames::capacity, raw, nullptr);
     for (USHORT i = 0; i < n; ++i) f.pcs[f.count++] = raw[i];
     return f;
-}
-
-std::string format(const frames& f, bool only_own, int* left_out) {
-    std::string out;
-    int hidden = 0;
-    for (int i = 0; i < f.count; ++i) {
-        if (only_own && (own_module() == nullptr || module_of(f.pcs[i]) != own_module())) {
-            ++hidden;
-            continue;
-        }
-        append_frame(out, i, f.pcs[i]);
-    }
-    if (left_out) *left_out = hidden;
-    return out;
 }
 
 }  // namespace zenti::trace
