@@ -45,6 +45,7 @@ void parse_args_slow(const arg_spec& spec, PyObject* const* args, Py_ssize_t nar
 // The name is only compared, never read through, so a relaxed load will do.
 template <std::size_t N>
 ZENTI_ALWAYS_INLINE bool last_by_interned_keyword(const signature<N>& sig, Py_ssize_t nargs, PyObject* kwnames) {
+    static_assert(N >= 1, "a function without parameters takes no keyword");
     return nargs == static_cast<Py_ssize_t>(N) - 1 && PyTuple_GET_SIZE(kwnames) == 1 &&
            PyTuple_GET_ITEM(kwnames, 0) == sig.interned[N - 1].load(std::memory_order_relaxed);
 }
