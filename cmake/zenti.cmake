@@ -30,6 +30,12 @@ function(zenti_configure target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
     target_compile_options(${target} PRIVATE -maccumulate-outgoing-args)
   endif()
+  # GCC on ARM reaches each global through a shared anchor, an extra add
+  # per access that only pays when neighbours are read together; the hot
+  # paths read one global each (an interned name, a table).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_SYSTEM_PROCESSOR MATCHES "aarch64|arm64|ARM64")
+    target_compile_options(${target} PRIVATE -fno-section-anchors)
+  endif()
   if(ZENTI_PUBLIC_API_ONLY)
     target_compile_definitions(${target} PRIVATE ZENTI_PUBLIC_API_ONLY)
   endif()

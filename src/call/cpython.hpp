@@ -35,7 +35,12 @@ inline constexpr bool reads_layouts = ZENTI_READS_LAYOUTS;
 // interpreter's own _PyUnicode_COMPACT_DATA reads).
 
 #if ZENTI_READS_LAYOUTS
-inline bool is_compact_ascii(PyObject* s) noexcept { return PyUnicode_IS_COMPACT_ASCII(s); }
+// Both bits of the state word at once (the interpreter's macro tests them
+// one after the other, with a load each).
+inline bool is_compact_ascii(PyObject* s) noexcept {
+    const auto& state = reinterpret_cast<PyASCIIObject*>(s)->state;
+    return (state.compact & state.ascii) != 0;
+}
 
 inline char* compact_ascii_data(PyObject* s) noexcept {
     assert(PyUnicode_IS_COMPACT_ASCII(s));

@@ -68,6 +68,14 @@ struct UtcDateTime {
                          static_cast<uint32_t>(t % seconds_per_day), nanos);
     }
 
+    // The same for `secs` in [0, max_unix_seconds], as a clock reads: counted
+    // from the epoch itself, with no shift to the range's first day.
+    static constexpr UtcDateTime from_clock(uint64_t secs, uint32_t nanos) noexcept {
+        assert(secs <= uint64_t{max_unix_seconds} && nanos < nanos_per_second);
+        return from_days(static_cast<int64_t>(secs / seconds_per_day), static_cast<uint32_t>(secs % seconds_per_day),
+                         nanos);
+    }
+
     // The instant `ms` milliseconds after the epoch (before it, for ms < 0),
     // for any `ms`: nothing outside [min_unix_millis, max_unix_millis].
     static constexpr std::optional<UtcDateTime> from_unix_millis(int64_t ms) noexcept {
@@ -208,6 +216,8 @@ static_assert(UtcFields{.year = 2024, .month = 6, .day = 30, .hour = 23, .minute
                         .micro = 500000}
                   .instant() == UtcDateTime{{2024, 6, 30}, 86399, 1500000007});
 static_assert(UtcDateTime::from_unix(0, 0) == UtcDateTime{{1970, 1, 1}, 0, 0});
+static_assert(UtcDateTime::from_clock(0, 0) == UtcDateTime::from_unix(0, 0) &&
+              UtcDateTime::from_clock(max_unix_seconds, 999999999) == UtcDateTime::from_unix(max_unix_seconds, 999999999));
 static_assert(UtcDateTime::from_unix(-1, 0) == UtcDateTime{{1969, 12, 31}, 86399, 0});
 static_assert(UtcDateTime::from_unix_millis(-1) == UtcDateTime{{1969, 12, 31}, 86399, 999000000});
 static_assert(UtcDateTime::from_unix_millis(min_unix_millis)->date == cal::civil{cal::min_year, 1, 1});

@@ -45,6 +45,17 @@
 #define ZENTI_AS_DECLARED [[gnu::noipa]]
 #endif
 
+// A fact the compiler cannot see but the code is promised (the clock's
+// nanoseconds are below 10^9, say), so that it drops what handles the rest.
+// False is undefined behaviour: only for what an interface guarantees.
+#if ZENTI_MSVC
+#define ZENTI_ASSUME(cond) __assume(cond)
+#elif defined(__clang__)
+#define ZENTI_ASSUME(cond) __builtin_assume(cond)
+#else
+#define ZENTI_ASSUME(cond) ((cond) ? static_cast<void>(0) : __builtin_unreachable())
+#endif
+
 namespace zenti::portable {
 
 // The byte swaps and checked arithmetic in plain C++: MSVC's forms, and kept

@@ -9,9 +9,28 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <source_location>
+#include <string>
 
 namespace zenti {
 namespace {
+
+// The clock's faults, out of line, so that the reading's callers keep no
+// registers for building their messages. Reported where the clock was read.
+[[noreturn]] ZENTI_COLD ZENTI_NOINLINE void clock_unreadable(
+    std::source_location where = std::source_location::current()) {
+#if defined(_WIN32)
+    fault("failed to read the system clock (timespec_get)", where);
+#else
+    const int err = errno;
+    fault(std::string("failed to read the system clock (CLOCK_REALTIME): ") + std::strerror(err), where);
+#endif
+}
+
+[[noreturn]] ZENTI_COLD ZENTI_NOINLINE void clock_out_of_range(
+    bool before_epoch, std::source_location where = std::source_location::current()) {
+    fault(before_epoch ? "system time before Unix epoch" : "system time beyond the year 262142", where);
+}
 
 // The wall clock, as seconds and nanoseconds since the epoch, checked
 // against the range of UtcDateTime.
@@ -21,32 +40,34 @@ timespec read_clock() {
     // Windows has no POSIX clocks of its own (MinGW's come from a threads
     // library): C11's UTC clock, which sets no errno.
     if (timespec_get(&ts, TIME_UTC) != TIME_UTC) [[unlikely]]
-        fault("failed to read the system clock (timespec_get)");
+        clock_unreadable();
 #else
-    if (clock_gettime(CLOCK_REALTIME, &ts) != 0) [[unlikely]] {
-        const int err = errno;
-        fault(std::string("failed to read the system clock (CLOCK_REALTIME): ") + std::strerror(err));
-    }
+    if (clock_gettime(CLOCK_REALTIME, &ts) != 0) [[unlikely]]
+        clock_unreadable();
 #endif
     // One unsigned comparison for both limits.
     if (static_cast<uint64_t>(ts.tv_sec) > uint64_t{max_unix_seconds}) [[unlikely]]
-        fault(ts.tv_sec < 0 ? "system time before Unix epoch" : "system time beyond the year 262142");
+        clock_out_of_range(ts.tv_sec < 0);
+    // Both clocks promise it: no leap second to handle.
+    ZENTI_ASSUME(ts.tv_nsec >= 0 && ts.tv_nsec < nanos_per_second);
     return ts;
 }
 
-// The clock's instant to whole microseconds; never a leap second (tv_nsec
-// < 10^9).
+// The clock's instant to whole microseconds.
 UtcFields utc_now() {
     const timespec ts = read_clock();
-    return UtcFields::of(UtcDateTime::from_unix(ts.tv_sec, static_cast<uint32_t>(ts.tv_nsec))).to_micros();
+    return UtcFields::of(UtcDateTime::from_clock(static_cast<uint64_t>(ts.tv_sec), static_cast<uint32_t>(ts.tv_nsec)))
+        .to_micros();
 }
 
 const signature<1> ms_to_date_sig{{"ts"}, "ms_to_date()"};
 
 PyObject* now_date(PyObject*, PyObject*) noexcept {
     return entry([] {
-        const UtcFields v = utc_now();
-        return new_utc_datetime(datetime_api(), v);
+        // The table first: the fields then go straight from the arithmetic
+        // to the constructor's registers, with nothing kept across a call.
+        const detail::datetime_maker& api = datetime_api();
+        return new_utc_datetime(api, utc_now());
     });
 }
 

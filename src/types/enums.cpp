@@ -63,16 +63,22 @@ ZENTI_NOINLINE PyObject* enum_richcompare_any(PyObject* self, PyObject* other, i
     });
 }
 
+// Py_False and Py_True by index, so that an answer is one indexed load
+// rather than two addresses and a select.
+PyObject* const bools[2] = {Py_False, Py_True};
+static_assert(Py_NE == Py_EQ + 1);
+
 // == and != with a member of the same class or a small exact int, the
 // common cases, without the general path. Neither can fail.
 PyObject* enum_richcompare(PyObject* self, PyObject* other, int op) noexcept {
     // A member is equal to itself, whatever its value.
     if (self == other && op == Py_EQ) return entry_cannot_fail([] { return Py_NewRef(Py_True); });
     long long v;
-    if (static_cast<unsigned>(op - Py_EQ) <= Py_NE - Py_EQ &&
+    const auto is_ne = static_cast<unsigned>(op - Py_EQ);  // 0 for ==, 1 for !=
+    if (is_ne <= 1 &&
         (Py_IS_TYPE(other, Py_TYPE(self)) ? (v = value_of(other), true) : cpython::small_int(other, v)))
         [[likely]]
-        return entry_cannot_fail([&] { return Py_NewRef((v == value_of(self)) != (op == Py_NE) ? Py_True : Py_False); });
+        return entry_cannot_fail([&] { return Py_NewRef(bools[static_cast<unsigned>(v == value_of(self)) ^ is_ne]); });
     return enum_richcompare_any(self, other, op);
 }
 

@@ -36,6 +36,8 @@ void check_millis(int64_t ms) {
     if (back != wide || v->nanos % 1000000 != 0) disagree("from_unix_millis: value");
     if (unix_millis(v->unix_seconds(), v->nanos) != ms) disagree("unix_millis");
     if (UtcDateTime::from_unix(v->unix_seconds(), v->nanos) != *v) disagree("from_unix");
+    if (v->unix_seconds() >= 0 && UtcDateTime::from_clock(static_cast<uint64_t>(v->unix_seconds()), v->nanos) != *v)
+        disagree("from_clock");
     const UtcFields f = UtcFields::of(*v);
     if (!f.ok() || f.instant() != *v) disagree("breakdown");
     const __int128 nanos = __int128{v->unix_seconds()} * nanos_per_second + v->nanos;

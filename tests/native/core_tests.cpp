@@ -262,7 +262,14 @@ void instants_at_their_ends() {
     EXPECT(first.unix_seconds() == min_unix_seconds && last.unix_seconds() == max_unix_seconds);
     EXPECT(UtcDateTime::from_unix(-86401, 5) == (UtcDateTime{{1969, 12, 30}, 86399, 5}));
     EXPECT(UtcDateTime::from_unix(86400, 0) == (UtcDateTime{{1970, 1, 2}, 0, 0}));
+    // from_clock: the same from the epoch to the range's last second.
+    for (const int64_t secs : {int64_t{0}, int64_t{86399}, int64_t{86400}, int64_t{951782400}, int64_t{1709649000},
+                               int64_t{253402300799}, max_unix_seconds - 86400, max_unix_seconds})
+        for (const uint32_t n : {0u, 1u, 999999999u})
+            EXPECT(UtcDateTime::from_clock(static_cast<uint64_t>(secs), n) == UtcDateTime::from_unix(secs, n));
     if (death_tests) {
+        EXPECT(aborts([] { UtcDateTime::from_clock(uint64_t{max_unix_seconds} + 1, 0); }));
+        EXPECT(aborts([] { UtcDateTime::from_clock(0, nanos_per_second); }));
         EXPECT(aborts([] { UtcDateTime::from_unix(min_unix_seconds - 1, 0); }));
         EXPECT(aborts([] { UtcDateTime::from_unix(max_unix_seconds + 1, 0); }));
         EXPECT(aborts([] { UtcDateTime::from_unix(0, nanos_per_second); }));
