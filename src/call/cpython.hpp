@@ -35,11 +35,16 @@ inline constexpr bool reads_layouts = ZENTI_READS_LAYOUTS;
 // interpreter's own _PyUnicode_COMPACT_DATA reads).
 
 #if ZENTI_READS_LAYOUTS
-// Both bits of the state word at once (the interpreter's macro tests them
-// one after the other, with a load each).
+// The interpreter's macro tests the two bits one after the other: on x86-64
+// two tests of memory; on ARM that loads the word twice, so there both bits
+// are taken from one load.
 inline bool is_compact_ascii(PyObject* s) noexcept {
+#if defined(__aarch64__) || defined(_M_ARM64)
     const auto& state = reinterpret_cast<PyASCIIObject*>(s)->state;
     return (state.compact & state.ascii) != 0;
+#else
+    return PyUnicode_IS_COMPACT_ASCII(s);
+#endif
 }
 
 inline char* compact_ascii_data(PyObject* s) noexcept {
