@@ -3,6 +3,7 @@
 // MSVC form. clang-cl takes the GNU forms.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <limits>
 
@@ -47,8 +48,11 @@
 
 // A fact the compiler cannot see but the code is promised (the clock's
 // nanoseconds are below 10^9, say), so that it drops what handles the rest.
-// False is undefined behaviour: only for what an interface guarantees.
-#if ZENTI_MSVC
+// False is undefined behaviour: only for what an interface guarantees. With
+// assertions on, it is checked.
+#if !defined(NDEBUG)
+#define ZENTI_ASSUME(cond) assert(cond)
+#elif ZENTI_MSVC
 #define ZENTI_ASSUME(cond) __assume(cond)
 #elif defined(__clang__)
 #define ZENTI_ASSUME(cond) __builtin_assume(cond)
