@@ -49,7 +49,7 @@ ALLOCATES_NOTHING = {
     "PyUnicode_GET_LENGTH", "PyUnstable_Long_CompactValue", "PyUnstable_Long_IsCompact",
     "PyUnstable_Module_SetGIL", "PyUnstable_Object_EnableDeferredRefcount", "PyDateTime_DATE_GET_TZINFO",
     "Py_DECREF", "PyVectorcall_NARGS", "Py_IS_TYPE", "Py_NewRef", "Py_SIZE", "Py_TYPE",
-    "Py_XDECREF", "Py_XINCREF",
+    "Py_XDECREF", "Py_XINCREF", "_Py_IsImmortal",
 }
 CALL = re.compile(r"\b(_?Py\w*)\s*\(")
 OTHER_SITES = re.compile(r"->tp_alloc\s*\(|\bapi\.construct\s*\(")

@@ -65,6 +65,31 @@ inline char* compact_ascii_data(PyObject* s) noexcept { return static_cast<char*
 inline Py_ssize_t compact_ascii_length(PyObject* s) noexcept { return PyUnicode_GET_LENGTH(s); }
 #endif
 
+// --- immortal objects ---------------------------------------------------
+// From 3.12 True and False are immortal: their reference counts never
+// change, and the interpreter's own Py_RETURN_TRUE hands them out without
+// one. So does this.
+inline PyObject* new_bool_ref(PyObject* b) noexcept {
+#if PY_VERSION_HEX >= 0x030C0000
+    return b;
+#else
+    return Py_NewRef(b);
+#endif
+}
+
+// Whether a new reference to `o` may be the pointer itself: an immortal
+// object (the small ints among them, from 3.12), asked of the interpreter
+// where the build reads its layouts; never, elsewhere.
+inline constexpr bool knows_immortals = ZENTI_READS_LAYOUTS && PY_VERSION_HEX >= 0x030C0000;
+inline bool is_immortal(PyObject* o) noexcept {
+#if ZENTI_READS_LAYOUTS && PY_VERSION_HEX >= 0x030C0000
+    return _Py_IsImmortal(o);
+#else
+    static_cast<void>(o);
+    return false;
+#endif
+}
+
 // --- int ----------------------------------------------------------------
 // The value of an exact int that fits one digit, read without a call.
 

@@ -20,16 +20,22 @@ template <class_id Id>
 PyObject* enum_repr(PyObject* self) noexcept;
 
 // The member values are the interpreter's shared small ints: taken once,
-// published for every thread, then handed out with a new reference each time.
+// published for every thread, then handed out with a new reference each time
+// (from 3.12 they are immortal, and the pointer itself is one).
 std::atomic<PyObject*> member_ints[most_members] = {};
 
 // The first int of a value, taken and kept. Out of line, so that handing
-// out a kept one saves no registers.
+// out a kept one saves no registers. Where new references to kept ints are
+// not counted, only an immortal one is kept; any other is made per call.
 ZENTI_COLD ZENTI_NOINLINE PyObject* first_member_int(uint8_t value) noexcept {
     return entry([&] {
         std::atomic<PyObject*>& cell = member_ints[value];
         PyObject* cached = cell.load(std::memory_order_acquire);
-        if (cached == nullptr) cached = publish(cell, new_value(PyLong_FromLong(value)));
+        if (cached == nullptr) {
+            PyObject* made = new_value(PyLong_FromLong(value));
+            if (cpython::knows_immortals && !cpython::is_immortal(made)) return made;
+            cached = publish(cell, made);
+        }
         return Py_NewRef(cached);
     });
 }
@@ -38,7 +44,7 @@ PyObject* enum_int(PyObject* self) noexcept {
     PyObject* const cached = member_ints[value_of(self)].load(std::memory_order_acquire);
     if (cached == nullptr) [[unlikely]]
         return first_member_int(value_of(self));
-    return entry_cannot_fail([&] { return Py_NewRef(cached); });
+    return entry_cannot_fail([&] { return cpython::knows_immortals ? cached : Py_NewRef(cached); });
 }
 
 // == and != against a member of the same class or an integer; declines
@@ -72,13 +78,14 @@ static_assert(Py_NE == Py_EQ + 1);
 // common cases, without the general path. Neither can fail.
 PyObject* enum_richcompare(PyObject* self, PyObject* other, int op) noexcept {
     // A member is equal to itself, whatever its value.
-    if (self == other && op == Py_EQ) return entry_cannot_fail([] { return Py_NewRef(Py_True); });
+    if (self == other && op == Py_EQ) return entry_cannot_fail([] { return cpython::new_bool_ref(Py_True); });
     long long v;
     const auto is_ne = static_cast<unsigned>(op - Py_EQ);  // 0 for ==, 1 for !=
     if (is_ne <= 1 &&
         (Py_IS_TYPE(other, Py_TYPE(self)) ? (v = value_of(other), true) : cpython::small_int(other, v)))
         [[likely]]
-        return entry_cannot_fail([&] { return Py_NewRef(bools[static_cast<unsigned>(v == value_of(self)) ^ is_ne]); });
+        return entry_cannot_fail(
+            [&] { return cpython::new_bool_ref(bools[static_cast<unsigned>(v == value_of(self)) ^ is_ne]); });
     return enum_richcompare_any(self, other, op);
 }
 
