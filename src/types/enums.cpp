@@ -24,26 +24,42 @@ PyObject* enum_repr(PyObject* self) noexcept;
 // (from 3.12 they are immortal, and the pointer itself is one).
 std::atomic<PyObject*> member_ints[most_members] = {};
 
-// The first int of a value, taken and kept. Out of line, so that handing
-// out a kept one saves no registers. Where new references to kept ints are
-// not counted, only an immortal one is kept; any other is made per call.
-ZENTI_COLD ZENTI_NOINLINE PyObject* first_member_int(uint8_t value) noexcept {
-    return entry([&] {
-        std::atomic<PyObject*>& cell = member_ints[value];
-        PyObject* cached = cell.load(std::memory_order_acquire);
-        if (cached == nullptr) {
-            PyObject* made = new_value(PyLong_FromLong(value));
-            if (cpython::knows_immortals && !cpython::is_immortal(made)) return made;
-            cached = publish(cell, made);
-        }
-        return Py_NewRef(cached);
-    });
+// The int of a value, as a new reference, kept at its first need. Where
+// new references to kept ints are not counted, only an immortal one is
+// kept; any other is made per call.
+PyObject* member_int(uint8_t value) {
+    std::atomic<PyObject*>& cell = member_ints[value];
+    PyObject* cached = cell.load(std::memory_order_acquire);
+    if (cached == nullptr) [[unlikely]] {
+        PyObject* made = new_value(PyLong_FromLong(value));
+        if (cpython::knows_immortals && !cpython::is_immortal(made)) return made;
+        cached = publish(cell, made);
+    }
+    return Py_NewRef(cached);
+}
+
+// Out of line, so that the common path saves no registers for it.
+ZENTI_COLD ZENTI_NOINLINE PyObject* enum_int_any(uint8_t value) noexcept {
+    return entry([&] { return member_int(value); });
+}
+
+// The kept int of a value, made at its first need: borrowed, and null where
+// it is not immortal (only an immortal int is kept where references to kept
+// ints are not counted).
+ZENTI_COLD ZENTI_NOINLINE PyObject* first_immortal_int(uint8_t value) {
+    Py_DECREF(member_int(value));
+    return member_ints[value].load(std::memory_order_acquire);
 }
 
 PyObject* enum_int(PyObject* self) noexcept {
+    // The member's own immortal int: a new reference as it is.
+    if constexpr (cpython::knows_immortals) {
+        if (PyObject* i = cpython::instance<enum_object>(self).immortal_int) [[likely]]
+            return entry_cannot_fail([&] { return i; });
+    }
     PyObject* const cached = member_ints[value_of(self)].load(std::memory_order_acquire);
     if (cached == nullptr) [[unlikely]]
-        return first_member_int(value_of(self));
+        return enum_int_any(value_of(self));
     return entry_cannot_fail([&] { return cpython::knows_immortals ? cached : Py_NewRef(cached); });
 }
 
@@ -172,10 +188,18 @@ const class_description* const descriptions[] = {ZENTI_ENUMERATIONS(ZENTI_DESCRI
 
 PyObject* new_member(class_id cls, uint8_t value) {
     assert(cls < first_record_class && value < enum_description(cls).attribute_count);
+    // Immortal, so the member holds it with no reference of its own.
+    PyObject* immortal = nullptr;
+    if constexpr (cpython::knows_immortals) {
+        immortal = member_ints[value].load(std::memory_order_acquire);
+        if (immortal == nullptr) [[unlikely]]
+            immortal = first_immortal_int(value);
+    }
     PyTypeObject* type = class_object(cls);
     PyObject* obj = type->tp_alloc(type, 0);
     if (obj == nullptr) throw_python_error();
     cpython::instance<enum_object>(obj).value = value;
+    cpython::instance<enum_object>(obj).immortal_int = immortal;
     return obj;
 }
 
