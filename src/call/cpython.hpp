@@ -80,9 +80,10 @@ inline PyObject* new_bool_ref(PyObject* b) noexcept {
 // Whether a new reference to `o` may be the pointer itself: an immortal
 // object (the small ints among them, from 3.12), asked of the interpreter
 // where the build reads its layouts; never, elsewhere.
-inline constexpr bool knows_immortals = ZENTI_READS_LAYOUTS && PY_VERSION_HEX >= 0x030C0000;
+#define ZENTI_KNOWS_IMMORTALS (ZENTI_READS_LAYOUTS && PY_VERSION_HEX >= 0x030C0000)
+inline constexpr bool knows_immortals = ZENTI_KNOWS_IMMORTALS;
 inline bool is_immortal(PyObject* o) noexcept {
-#if ZENTI_READS_LAYOUTS && PY_VERSION_HEX >= 0x030C0000
+#if ZENTI_KNOWS_IMMORTALS
     return _Py_IsImmortal(o);
 #else
     static_cast<void>(o);

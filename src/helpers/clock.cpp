@@ -49,7 +49,7 @@ timespec read_clock() {
     if (static_cast<uint64_t>(ts.tv_sec) > uint64_t{max_unix_seconds}) [[unlikely]]
         clock_out_of_range(ts.tv_sec < 0);
     // Both clocks promise it: no leap second to handle.
-    ZENTI_ASSUME(ts.tv_nsec >= 0 && ts.tv_nsec < nanos_per_second);
+    ZENTI_ASSUME(static_cast<uint64_t>(ts.tv_nsec) < nanos_per_second);
     return ts;
 }
 

@@ -43,6 +43,7 @@ ZENTI_COLD ZENTI_NOINLINE PyObject* enum_int_any(uint8_t value) noexcept {
     return entry([&] { return member_int(value); });
 }
 
+#if ZENTI_KNOWS_IMMORTALS
 // The kept int of a value, made at its first need: borrowed, and null where
 // it is not immortal (only an immortal int is kept where references to kept
 // ints are not counted).
@@ -50,6 +51,7 @@ ZENTI_COLD ZENTI_NOINLINE PyObject* first_immortal_int(uint8_t value) {
     Py_DECREF(member_int(value));
     return member_ints[value].load(std::memory_order_acquire);
 }
+#endif
 
 PyObject* enum_int(PyObject* self) noexcept {
     // The member's own immortal int: a new reference as it is.
@@ -190,11 +192,11 @@ PyObject* new_member(class_id cls, uint8_t value) {
     assert(cls < first_record_class && value < enum_description(cls).attribute_count);
     // Immortal, so the member holds it with no reference of its own.
     PyObject* immortal = nullptr;
-    if constexpr (cpython::knows_immortals) {
-        immortal = member_ints[value].load(std::memory_order_acquire);
-        if (immortal == nullptr) [[unlikely]]
-            immortal = first_immortal_int(value);
-    }
+#if ZENTI_KNOWS_IMMORTALS
+    immortal = member_ints[value].load(std::memory_order_acquire);
+    if (immortal == nullptr) [[unlikely]]
+        immortal = first_immortal_int(value);
+#endif
     PyTypeObject* type = class_object(cls);
     PyObject* obj = type->tp_alloc(type, 0);
     if (obj == nullptr) throw_python_error();
