@@ -72,6 +72,9 @@ def test_pair_reads(pair):
 def test_candle_reads(candle):
     assert candle.code == "沪深300"
     assert candle.interval == zenti.CandleInterval.Hour1 and int(candle.interval) == 3
+    # A member made by a read holds the same shared int as the class's member.
+    assert int(candle.interval) is int(zenti.CandleInterval.Hour1)
+    assert candle.interval != 4 and candle.interval == candle.interval
     assert candle.open_time == dt.datetime(2024, 3, 5, 14, 30, 0, 123456, tzinfo=UTC)
     assert candle.open_time.tzinfo is UTC and type(candle.open_time) is dt.datetime
     assert candle.close_time == dt.datetime(2024, 3, 5, 14, 45, tzinfo=UTC)
