@@ -21,7 +21,8 @@ PyObject* enum_repr(PyObject* self) noexcept;
 
 // The member values are the interpreter's shared small ints: taken once,
 // published for every thread, then handed out with a new reference each time
-// (from 3.12 they are immortal, and the pointer itself is one).
+// (from 3.12 each member holds its own immortal one, and the pointer itself
+// is the reference).
 std::atomic<PyObject*> member_ints[most_members] = {};
 
 // The int of a value, as a new reference, kept at its first need. Where
@@ -59,10 +60,12 @@ PyObject* enum_int(PyObject* self) noexcept {
         if (PyObject* i = cpython::instance<enum_object>(self).immortal_int) [[likely]]
             return entry_cannot_fail([&] { return i; });
     }
+    // Elsewhere the kept int, counted (where immortals are known, only a
+    // value whose int is not immortal comes here, and it is never kept).
     PyObject* const cached = member_ints[value_of(self)].load(std::memory_order_acquire);
     if (cached == nullptr) [[unlikely]]
         return enum_int_any(value_of(self));
-    return entry_cannot_fail([&] { return cpython::knows_immortals ? cached : Py_NewRef(cached); });
+    return entry_cannot_fail([&] { return Py_NewRef(cached); });
 }
 
 // == and != against a member of the same class or an integer; declines
