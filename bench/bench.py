@@ -46,8 +46,10 @@ def build_floor() -> None:
         sys.path.insert(0, prebuilt)
         return
     cmake = shutil.which("cmake") or sys.exit("cmake is needed: pip install '.[bench]'")
+    # The C API's package installed beside the zenti measured.
+    package = pathlib.Path(zenti.__file__).parent / "zenti-capi" / "share" / "cmake" / "zenti"
     steps = [[cmake, "-S", str(ROOT / "bench" / "native"), "-B", str(BUILD), f"-DPython_EXECUTABLE={sys.executable}",
-              "-DCMAKE_BUILD_TYPE=Release"], [cmake, "--build", str(BUILD)]]
+              "-DCMAKE_BUILD_TYPE=Release", f"-Dzenti_DIR={package}"], [cmake, "--build", str(BUILD)]]
     if shutil.which("ninja") and not (BUILD / "CMakeCache.txt").exists():
         steps[0] += ["-G", "Ninja"]
     for step in steps:
@@ -358,7 +360,7 @@ def main() -> None:
     build_floor()
     import zenti_floor as floor
 
-    candle = floor.make_candle(zenti.Candle)
+    candle = floor.make_candle()
     all_jobs = [j for j in jobs(floor, candle) if args.only is None or args.only in j.title]
     check_results(all_jobs)
     if args.count_child:

@@ -76,10 +76,8 @@ def jobs(floor: Any) -> list[Job]:
 
     # Members as a record hands them out: a new instance per read, so each
     # thread has its own. The floor's are its minimal heap type's.
-    candle_cls = zenti.Candle
-
     def ours() -> dict[str, Any]:
-        candle = floor.make_candle(candle_cls)
+        candle = floor.make_candle()
         return {"r": candle, "m": candle.kind, "o": candle.kind}
 
     def floors() -> dict[str, Any]:

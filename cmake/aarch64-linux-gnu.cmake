@@ -4,6 +4,7 @@
 # with the target's CPython unpacked into it (.ci/aarch64).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 
 set(ZENTI_TARGET_ROOT /usr/aarch64-linux-gnu CACHE PATH "The target's headers and libraries")
@@ -21,5 +22,6 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/aarch64-run ${ZENTI_
 # which Python.h's own pyconfig.h includes: the root's headers are searched
 # after the cross compiler's own, for what those lack.
 if(EXISTS ${ZENTI_TARGET_ROOT}/usr/include/aarch64-linux-gnu)
+  set(CMAKE_C_FLAGS_INIT "-idirafter ${ZENTI_TARGET_ROOT}/usr/include")
   set(CMAKE_CXX_FLAGS_INIT "-idirafter ${ZENTI_TARGET_ROOT}/usr/include")
 endif()

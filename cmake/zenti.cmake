@@ -6,7 +6,7 @@ get_filename_component(ZENTI_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 set(CMAKE_CXX_SCAN_FOR_MODULES OFF)
 
 function(zenti_configure target)
-  target_include_directories(${target} PRIVATE ${ZENTI_ROOT}/src)
+  target_include_directories(${target} PRIVATE ${ZENTI_ROOT}/src ${ZENTI_ROOT}/include)
   if(MSVC)
     # The sources are UTF-8 (the Chinese docstrings), and standard C++.
     target_compile_options(${target} PRIVATE /W4 /permissive- /utf-8)
@@ -87,4 +87,16 @@ function(zenti_module target)
   if(ZENTI_TRACE_DLADDR_ONLY)
     target_compile_definitions(${target} PRIVATE ZENTI_TRACE_DLADDR_ONLY)
   endif()
+endfunction()
+
+# The C API's header and CMake package laid out beside the built `target`, as
+# the wheel installs them beside the module: zenti-capi/include/zenti/ and
+# zenti-capi/share/cmake/zenti/zentiConfig.cmake.
+function(zenti_capi target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${ZENTI_ROOT}/include $<TARGET_FILE_DIR:${target}>/zenti-capi/include
+    COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:${target}>/zenti-capi/share/cmake/zenti
+    COMMAND ${CMAKE_COMMAND} -E copy ${ZENTI_ROOT}/cmake/zentiConfig.cmake
+            $<TARGET_FILE_DIR:${target}>/zenti-capi/share/cmake/zenti/zentiConfig.cmake
+    VERBATIM)
 endfunction()

@@ -3,6 +3,7 @@
 import os
 import pathlib
 import datetime as dt
+import importlib.util
 import shlex
 import shutil
 import subprocess
@@ -49,6 +50,12 @@ NATIVE_BUILD = ROOT / os.environ.get("ZENTI_TEST_NATIVE_BUILD", NATIVE_BUILD)
 EMULATOR = shlex.split(os.environ.get("ZENTI_TEST_EMULATOR", ""))
 
 
+# The C API's CMake package installed beside the zenti under test: the
+# consumers are built against the header that zenti ships, not the clone's.
+ZENTI_CMAKE_PACKAGE = (pathlib.Path(importlib.util.find_spec("zenti").origin).parent
+                       / "zenti-capi" / "share" / "cmake" / "zenti")
+
+
 def interpreter_text(call, *args) -> str:
     """The text of the error that the interpreter itself raises for call(*args).
 
@@ -80,7 +87,7 @@ def native_build() -> pathlib.Path:
     cmake = _cmake()
     configure = [cmake, "-S", str(ROOT / "tests" / "native"), "-B", str(NATIVE_BUILD),
                  f"-DPython_EXECUTABLE={sys.executable}", "-DCMAKE_BUILD_TYPE=Release",
-                 "-DZENTI_WERROR=ON"]
+                 "-DZENTI_WERROR=ON", f"-Dzenti_DIR={ZENTI_CMAKE_PACKAGE}"]
     if shutil.which("ninja") and not (NATIVE_BUILD / "CMakeCache.txt").exists():
         configure += ["-G", "Ninja"]
     if SANITIZED:

@@ -368,15 +368,15 @@ CASES = {
     "record leap second": record_case(
         lambda zt: zt.make_order("1", 0, 0, 0, "X", 0, 1, 1, 1, 1, 1, (2016, 12, 31, 86399, 1_250_000_000)),
         "create_time", Returns(dt.datetime(2016, 12, 31, 23, 59, 59, 250000, tzinfo=UTC))),
-    # The record factory itself: a record made, a field refused, a class refused.
+    # The C API's routines: a record made, a field refused.
     "record factory": factory_case(lambda z: None, "make_pair", (1, "BTC/USDT", "BTC", "USDT", 0.5, 1.0, 2.0),
                                    lambda z: ReturnsType(z.Pair)),
     "record factory member out of range": factory_case(
         lambda z: None, "make_pair", (7, "X", "Y", "Z", 0.5, 1.0, 2.0),
         lambda z: Raises(ValueError, "Pair.kind: 7 is not a member value of its enumeration")),
-    "record factory wrong class": factory_case(
-        lambda z: setattr(z, "Candle", z.Pair), "make_candle", (0, "X", 3, T0, T0, 1, 2, 0, 1, 5, 6, 7),
-        lambda z: Raises(TypeError, "expected the class zenti.Candle")),
+    "record factory text not UTF-8": factory_case(
+        lambda z: None, "make_order", ("1", 0, 1, 1, b"\xff", 2, 3.0, 4.0, 1.0, 4.5, 0.01, T0),
+        lambda z: Raises(ValueError, "Order.code is not valid UTF-8")),
     # An InternalFault that comes back through Python resumes as the fault,
     # with the fault's text, or a stand-in where its str() fails.
     "date_to_str resumed fault": lambda z, native: resumed_fault(z, None),

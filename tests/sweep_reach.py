@@ -78,8 +78,6 @@ NOT_SWEPT = {
 # is kept on the sources: these calls only where named, with the reason.
 TEXT_IN_ONE_STEP = {"PyErr_SetString", "PyErr_Format"}
 ONE_STEP_ALLOWED = {
-    "src/types/record_factory.cpp": "the record factory is not the module: its contract is null with an "
-                                    "exception set, and a MemoryError is that exception",
     "src/call/errors.cpp": "the SystemError that stands in for a missing exception: failing, it is still one",
 }
 

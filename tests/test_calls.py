@@ -189,6 +189,21 @@ FAULT = """
 """
 
 
+def test_internal_fault_class_is_made_at_the_first_fault(run_python):
+    ran = run_python("""
+        import zenti
+        def made():
+            return [c.__name__ for c in BaseException.__subclasses__() if c.__name__ == "InternalFault"]
+        print(made())
+        try:
+            zenti.safe_float(1.0, 2)
+        except BaseException as e:
+            print(made(), type(e).__bases__ == (BaseException,))
+    """)
+    assert ran.returncode == 0, ran.stderr
+    assert ran.stdout.splitlines() == ["[]", "['InternalFault'] True"]
+
+
 def test_internal_fault_escapes_except_exception_and_reports(run_python):
     ran = run_python(FAULT)
     assert ran.returncode == 0, ran.stderr

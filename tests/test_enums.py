@@ -1,5 +1,7 @@
 """Enumeration classes: members, values, representation, comparison."""
 
+import struct
+
 import pytest
 
 import zenti
@@ -36,6 +38,12 @@ def test_member(cls, name, value):
     assert int(member) == value and type(int(member)) is int
     assert member == value and value == member and not member != value
     assert member != value + 1 and member != -1
+
+
+@pytest.mark.parametrize("cls", list(TABLE))
+def test_an_instance_holds_its_value_and_nothing_else(cls):
+    # The object header, then the value in one aligned word.
+    assert getattr(zenti, cls).__basicsize__ == object.__basicsize__ + struct.calcsize("P")
 
 
 def test_values_are_positions():

@@ -112,158 +112,53 @@ def test_forged_year_past_9999_is_refused(name, year, way):
 # --- look-alike classes --------------------------------------------------------
 
 def look_alike(name, kind):
-    """Source of a class that Python code could make in place of zenti.<name>."""
+    """Source of a class that Python code could put in place of zenti.<name>."""
     if kind == "same name and size":
         return (f"type('builtins.{name}', (), {{'__slots__': tuple(f's{{i}}' for i in "
                 f"range((zenti.{name}.__basicsize__ - object.__basicsize__) // 8))}})")
-    if kind == "same name and size, by a metaclass":
-        return (f"type('Meta', (type,), {{}})('builtins.{name}', (), {{'__slots__': tuple(f's{{i}}' for i in "
-                f"range((zenti.{name}.__basicsize__ - object.__basicsize__) // 8))}})")
-    if kind == "same name":
-        return f"type('builtins.{name}', (), {{}})"
     if kind == "another record class":
         return "zenti.Position" if name != "Position" else "zenti.Pair"
-    if kind == "an enumeration class":
-        return "zenti.TradeKind"
-    if kind == "a standard-library heap type renamed":
-        # Not subclassable, without GC, based on object, and mutable to 3.13; on 3.13 as large as Pair.
-        return f"renamed(type(os.scandir('.')), 'builtins.{name}')"
     return "None"
 
 
-KINDS = ["same name and size", "same name and size, by a metaclass", "same name", "another record class",
-         "an enumeration class", "a standard-library heap type renamed", "not a class"]
-
-
-@pytest.mark.parametrize("kind", KINDS)
+# The C API's routines make the module's own classes, whatever the module's
+# attributes hold and whatever the classes are called.
+@pytest.mark.parametrize("kind", ["same name and size", "another record class", "not a class", "renamed"])
 @pytest.mark.parametrize("name", RECORDS)
-def test_factory_refuses_a_look_alike_class(native_build, name, kind):
-    ran = run(f"""
-        import gc, os, sys
-        sys.path.insert(0, {str(native_build)!r})
-        import zenti, zenti_testing as zt
-        def renamed(cls, name):
-            # From 3.14 the type is immutable: no Python code can rename
-            # it, and it is offered under its own name.
-            try:
-                cls.__name__ = cls.__qualname__ = name
-            except TypeError:
-                assert sys.version_info >= (3, 14)
-            return cls
-        real = zenti.{name}
-        zenti.{name} = {look_alike(name, kind)}
-        try:
-            made = {MAKE[name]}
-            print("made", type(made).__name__)
-        except BaseException as e:
-            print(type(e).__name__, e.args)
-        made = None
-        gc.collect()
-        zenti.{name} = real
-        print(type({MAKE[name]}) is real)
-    """)
-    assert ran.returncode == 0, ran.stderr[-3000:]
-    assert ran.stdout.splitlines() == [f"TypeError ('expected the class zenti.{name}',)", "True"]
-
-
-@pytest.mark.parametrize("name", RECORDS)
-def test_factory_takes_its_class_under_any_name(native_build, name):
+def test_the_c_api_makes_its_own_classes_whatever_python_changed(native_build, name, kind):
     ran = run(f"""
         import sys
         sys.path.insert(0, {str(native_build)!r})
         import zenti, zenti_testing as zt
         real = zenti.{name}
-        real.__name__ = real.__qualname__ = "Renamed"
-        real.__module__ = "elsewhere"
-        print(type({MAKE[name]}) is real, type(real).__name__, real.__name__)
+        if {kind!r} == "renamed":
+            real.__name__ = real.__qualname__ = "Renamed"
+            real.__module__ = "elsewhere"
+        else:
+            zenti.{name} = {look_alike(name, kind)}
+        made = {MAKE[name]}
+        print(type(made) is real, type(made).__name__)
     """)
     assert ran.returncode == 0, ran.stderr[-3000:]
-    assert ran.stdout == "True type Renamed\n"
+    assert ran.stdout == f"True {'Renamed' if kind == 'renamed' else name}\n"
 
 
-# Every heap type that the interpreter's own modules make (the built-in and
-# extension modules of its standard library, and what importing them makes),
-# renamed to each record's name where Python allows it and offered to the
-# factory in the record's place.
-HEAP_TYPE_SCAN = """
-    import gc, importlib, importlib.machinery, importlib.util, io, json, os, sys, warnings
-    sys.path.insert(0, NATIVE)
-    import zenti, zenti_testing as zt
-    warnings.simplefilter("ignore")
-    extension = importlib.machinery.ExtensionFileLoader
-    for module in sorted(sys.stdlib_module_names):
-        try:
-            spec = importlib.util.find_spec(module)
-            if spec is not None and (spec.origin == "built-in" or isinstance(spec.loader, extension)):
-                importlib.import_module(module)
-        except BaseException:
-            pass
-    seen, todo = {}, [object] + [o for o in gc.get_objects() if isinstance(o, type)]
-    while todo:
-        t = todo.pop()
-        if id(t) in seen:
-            continue
-        seen[id(t)] = t
-        try:
-            todo += type.__subclasses__(t)
-        except TypeError:
-            pass
-    heap = [t for t in seen.values() if t.__flags__ & (1 << 9)]
-    wrong = []
-    for record in RECORDS:
-        real = getattr(zenti, record)
-        for t in heap:
-            if t is real:
-                continue
-            name = t.__name__, t.__qualname__
-            try:
-                t.__name__ = t.__qualname__ = "builtins." + record
-            except (TypeError, AttributeError):
-                pass
-            setattr(zenti, record, t)
-            try:
-                MAKE[record]()
-                wrong.append(f"{name} made a {record}")
-            except TypeError as e:
-                if e.args != (f"expected the class zenti.{record}",):
-                    wrong.append(f"{name}: {e!r}")
-            except BaseException as e:
-                wrong.append(f"{name}: {e!r}")
-            finally:
-                setattr(zenti, record, real)
-                try:
-                    t.__name__, t.__qualname__ = name
-                except (TypeError, AttributeError):
-                    pass
-    print(json.dumps({"heap types": len(heap), "wrong": wrong}))
-"""
-
-
-def test_factory_refuses_every_heap_type_of_the_standard_library(native_build):
-    makers = ", ".join(f"{name!r}: lambda: {MAKE[name]}" for name in RECORDS)
-    ran = run(HEAP_TYPE_SCAN.replace("NATIVE", repr(str(native_build))).replace("RECORDS", repr(RECORDS))
-              .replace("MAKE[", "{" + makers + "}["))
-    assert ran.returncode == 0, ran.stderr[-3000:]
-    result = json.loads(ran.stdout.splitlines()[-1])
-    assert result["heap types"] > 100 and result["wrong"] == []
-
-
-# Before the factory's first call has found the module's capsule.
+# A consumer's import when the module's capsule was taken away or replaced.
 @pytest.mark.parametrize("replace, outcome", [
-    ("del zenti._record_classes", "AttributeError (\"module 'zenti' has no attribute '_record_classes'\",)"),
-    ("zenti._record_classes = datetime.datetime_CAPI",
+    ("del zenti._C_API", "AttributeError (\"module 'zenti' has no attribute '_C_API'\",)"),
+    ("zenti._C_API = datetime.datetime_CAPI",
      "ValueError ('PyCapsule_GetPointer called with incorrect name',)"),
-    ("zenti._record_classes = None",
+    ("zenti._C_API = None",
      "ValueError ('PyCapsule_GetPointer called with invalid PyCapsule object',)"),
 ])
-def test_factory_without_the_modules_capsule(native_build, replace, outcome):
+def test_a_consumer_without_the_modules_capsule(native_build, replace, outcome):
     ran = run(f"""
         import datetime, sys
         sys.path.insert(0, {str(native_build)!r})
-        import zenti, zenti_testing as zt
+        import zenti
         {replace}
         try:
-            {MAKE["Pair"]}
+            import zenti_testing
         except BaseException as e:
             print(type(e).__name__, e.args)
     """)

@@ -128,7 +128,7 @@ SUB_INTERPRETER_RUNNER = """
 IMPORT_IN_SUB_INTERPRETER = """
     import zenti
 """ + SUB_INTERPRETER_RUNNER + """
-    print(run(CONFIG, "import sys; sys.path.insert(0, %r); import zenti_testing" % NATIVE))
+    print(run(CONFIG, "import sys; sys.path.insert(0, %r); import single_phase_probe" % NATIVE))
     print(run(CONFIG, "import zenti"))
     print(zenti.str_to_date("2024-03-05T14:30:00Z"))
 """
@@ -144,8 +144,8 @@ def test_sub_interpreter_import_is_refused(run_python, native_build, config):
                      .replace("NATIVE", repr(str(native_build))))
     assert (ran.returncode, ran.stderr) == (0, "")
     own, refusal, result = ran.stdout.splitlines()
-    assert own == "imported" or own.startswith("ImportError: module zenti_testing ")
-    assert refusal == (ZENTI_REFUSAL if own == "imported" else own.replace("zenti_testing", "zenti"))
+    assert own == "imported" or own.startswith("ImportError: module single_phase_probe ")
+    assert refusal == (ZENTI_REFUSAL if own == "imported" else own.replace("single_phase_probe", "zenti"))
     assert result == "2024-03-05 14:30:00+00:00"
 
 
@@ -154,8 +154,7 @@ def test_sub_interpreter_import_is_refused(run_python, native_build, config):
 # and the main interpreter imports as if it were the first. 3.13 runs a sub-interpreter's first
 # import of a single-phase module in the main interpreter before its own, so there the main
 # interpreter is always first. Whether the interpreter refuses single-phase modules in a
-# sub-interpreter of each kind, and in which words, the test-only module shows at the end (it
-# imports zenti, so it cannot go first).
+# sub-interpreter of each kind, and in which words, the test-only probe module shows at the end.
 SUB_INTERPRETER_FIRST = SUB_INTERPRETER_RUNNER + """
     print(run(CONFIG, "import zenti"))
     try:
@@ -164,7 +163,7 @@ SUB_INTERPRETER_FIRST = SUB_INTERPRETER_RUNNER + """
     except ImportError as e:
         print(f"ImportError: {e}")
     print(run("legacy", "import zenti"))
-    probe = "import sys; sys.path.insert(0, %r); import zenti_testing" % NATIVE
+    probe = "import sys; sys.path.insert(0, %r); import single_phase_probe" % NATIVE
     print(run(CONFIG, probe))
     print(run("legacy", probe))
 """
@@ -173,8 +172,8 @@ MAIN_IMPORTS = "2024-03-05 14:30:00+00:00 RunMode.Live 18"
 
 def interpreter_refusal(probed: str) -> str | None:
     """The interpreter's own refusal of a single-phase module, named for zenti, if it refused."""
-    if probed.startswith("ImportError: module zenti_testing "):
-        return probed.replace("zenti_testing", "zenti")
+    if probed.startswith("ImportError: module single_phase_probe "):
+        return probed.replace("single_phase_probe", "zenti")
     return None
 
 

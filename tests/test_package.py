@@ -37,7 +37,9 @@ def test_installed_metadata():
     files = [str(f) for f in importlib.metadata.files("zenti")]
     assert any(f.endswith(".dist-info/licenses/LICENSE") for f in files), files
     payload = {f for f in files if ".dist-info" not in f}
-    assert payload == {"zenti" + importlib.machinery.EXTENSION_SUFFIXES[0], "zenti-stubs/__init__.pyi"}
+    assert payload == {"zenti" + importlib.machinery.EXTENSION_SUFFIXES[0], "zenti-stubs/__init__.pyi",
+                       "zenti-capi/include/zenti/zenti_api.h", "zenti-capi/include/zenti/zenti_api.pxd",
+                       "zenti-capi/share/cmake/zenti/zentiConfig.cmake"}
 
 
 def test_help_reads_well():

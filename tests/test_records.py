@@ -72,8 +72,6 @@ def test_pair_reads(pair):
 def test_candle_reads(candle):
     assert candle.code == "沪深300"
     assert candle.interval == zenti.CandleInterval.Hour1 and int(candle.interval) == 3
-    # A member made by a read holds the same shared int as the class's member.
-    assert int(candle.interval) is int(zenti.CandleInterval.Hour1)
     assert candle.interval != 4 and candle.interval == candle.interval
     assert candle.open_time == dt.datetime(2024, 3, 5, 14, 30, 0, 123456, tzinfo=UTC)
     assert candle.open_time.tzinfo is UTC and type(candle.open_time) is dt.datetime
@@ -156,24 +154,73 @@ def test_a_leap_second_instant_warns(zt):
     assert when == dt.datetime(2016, 12, 31, 23, 59, 59, 250000, tzinfo=UTC)
 
 
+NO_BYTES = "Position.code is not a text: a negative size, or no bytes for a size above 0"
+
+
 @pytest.mark.parametrize("make, message", [
     (lambda zt: zt.make_pair(2, "X", "Y", "Z", 0, 0, 0), "Pair.kind: 2 is not a member value of its enumeration"),
+    (lambda zt: zt.make_pair(-1, "X", "Y", "Z", 0, 0, 0), "Pair.kind: -1 is not a member value of its enumeration"),
+    # Not taken modulo 256.
+    (lambda zt: zt.make_pair(256, "X", "Y", "Z", 0, 0, 0), "Pair.kind: 256 is not a member value of its enumeration"),
     (lambda zt: zt.make_pair(0, b"\xff", "Y", "Z", 0, 0, 0), "Pair.code is not valid UTF-8"),
+    (lambda zt: zt.make_pair(0, "X", "Y", b"Z\xc0\x80", 0, 0, 0), "Pair.quote is not valid UTF-8"),
     (lambda zt: zt.make_order("1", 0, 0, 0, "X", 6, 1, 1, 1, 1, 1, T0),
      "Order.status: 6 is not a member value of its enumeration"),
     (lambda zt: zt.make_order(b"\xed\xa0\x80", 0, 0, 0, "X", 0, 1, 1, 1, 1, 1, T0), "Order.id is not valid UTF-8"),
+    # The first failure in declared order is the one reported.
+    (lambda zt: zt.make_order(b"\xff", 9, 9, 9, "X", 0, 1, 1, 1, 1, 1, (0, 0, 0, 0, 0)), "Order.id is not valid UTF-8"),
     (lambda zt: zt.make_candle(0, "X", 5, T0, T0, 0, 0, 0, 0, 0, 0, 0),
      "Candle.interval: 5 is not a member value of its enumeration"),
     (lambda zt: zt.make_candle(0, "X", 0, (2023, 2, 29, 0, 0), T0, 0, 0, 0, 0, 0, 0, 0),
      "Candle.open_time is not a valid UTC date-time"),
     (lambda zt: zt.make_candle(0, "X", 0, T0, (2024, 1, 1, 0, 1_000_000_000), 0, 0, 0, 0, 0, 0, 0),
      "Candle.close_time is not a valid UTC date-time"),
+    (lambda zt: zt.make_candle(0, "X", 0, T0, (2024, 1, 1, 86400, 0), 0, 0, 0, 0, 0, 0, 0),
+     "Candle.close_time is not a valid UTC date-time"),
+    (lambda zt: zt.make_candle(0, "X", 0, (262143, 1, 1, 0, 0), T0, 0, 0, 0, 0, 0, 0, 0),
+     "Candle.open_time is not a valid UTC date-time"),
     (lambda zt: zt.make_position(0, "X", 2, 0, 0, 0), "Position.side: 2 is not a member value of its enumeration"),
+    (lambda zt: zt.position_with_code(True, 1), NO_BYTES),
+    (lambda zt: zt.position_with_code(False, -1), NO_BYTES),
 ])
-def test_the_factory_refuses_invalid_fields(zt, make, message):
+def test_the_c_api_refuses_invalid_fields(zt, make, message):
     with pytest.raises(ValueError) as e:
         make(zt)
-    assert e.value.args == (message,)
+    assert type(e.value) is ValueError and e.value.args == (message,)
+
+
+def test_the_c_api_takes_texts_by_size(zt):
+    assert zt.position_with_code(True, 0).code == ""
+    assert zt.position_with_code(False, 3).code == "ETH"
+    assert zt.make_pair(0, "a\0b", "", "é", 0, 0, 0).code == "a\0b"
+
+
+# A changed __new__ can make a record of zeros: every field reads, and an
+# instant of zeros is refused as the datetime constructor refuses year 0.
+@pytest.mark.parametrize("name", list(FIELDS))
+def test_a_record_of_zeros_reads_without_a_fault(run_python, name):
+    ran = run_python(f"""
+        import zenti
+        cls = zenti.{name}
+        cls.__new__ = staticmethod(lambda c: object.__new__(c))
+        record = cls()
+        for field in {[f for f, _ in FIELDS[name]]!r}:
+            try:
+                print(field, repr(getattr(record, field)))
+            except BaseException as e:
+                print(field, type(e).__name__, e.args)
+        del record
+        print("released")
+    """)
+    assert ran.returncode == 0, ran.stderr[-3000:]
+    members = {"kind": "TradeKind.Spot", "interval": "CandleInterval.Min1", "type": "TradeType.Limit",
+               "side": "TradeSide.Long", "status": "OrderStatus.Created"}
+    zeros = {"id": "''", "code": "''", "base": "''", "quote": "''", "trades": "0", "leverage": "0",
+             "open_time": f"ValueError {(year_text(0),)!r}", "close_time": f"ValueError {(year_text(0),)!r}",
+             "create_time": f"ValueError {(year_text(0),)!r}"}
+    expected = [f"{field} {members.get(field) or zeros.get(field, '0.0')}" for field, _ in FIELDS[name]]
+    assert ran.stdout.splitlines() == expected + ["released"]
+    assert ran.stderr == ""
 
 
 def test_a_million_records_leave_no_trace(zt):

@@ -8,7 +8,7 @@
 #include <Python.h>
 #include <datetime.h>
 
-#include "types/record_factory.hpp"
+#include <zenti/zenti_api.h>
 
 #include <cstring>
 #include <ctime>
@@ -287,10 +287,12 @@ PyObject* mark(PyObject*, PyObject* label) {
     Py_RETURN_NONE;
 }
 
-PyObject* make_candle(PyObject*, PyObject* cls) {
-    const zenti::UtcDateTime t{{2024, 3, 5}, 3600, 123456000};
-    return zenti::records::make_candle(cls, zenti::TradeKind::Spot, "BTC/USDT", zenti::CandleInterval::Min15, t, t,
-                                       1.5, 2, 1, 1.5, 10, 15, 42);
+// A Candle for the field-read rows, made through zenti's C API.
+PyObject* make_candle(PyObject*, PyObject*) {
+    const ZentiAPI* api = Zenti_ImportAPI();
+    if (api == nullptr) return nullptr;
+    const ZentiInstant t{2024, 3, 5, 3600, 123456000};
+    return api->make_candle(0, "BTC/USDT", 8, 2, t, t, 1.5, 2, 1, 1.5, 10, 15, 42);
 }
 
 PyMethodDef methods[] = {
@@ -306,7 +308,7 @@ PyMethodDef methods[] = {
     {"now_date", floor_now_date, METH_NOARGS, nullptr},
     {"small", floor_small, METH_O, nullptr},
     {"loop", loop, METH_VARARGS, nullptr},
-    {"make_candle", make_candle, METH_O, nullptr},
+    {"make_candle", make_candle, METH_NOARGS, nullptr},
     {"bulk_from_fields", bulk_from_fields, METH_O, nullptr},
     {"mark", mark, METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},

@@ -35,7 +35,7 @@ trace_settings read_settings() noexcept {
 }
 
 std::atomic<bool> hint_given{false};
-std::atomic<PyObject*> fault_class{nullptr};  // made at import; published once
+std::atomic<PyObject*> fault_class{nullptr};  // made at the first fault; published once
 
 constexpr const char* fault_doc =
     "Raised when native code called from Python hits an internal fault.\n\n"

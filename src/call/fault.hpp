@@ -25,9 +25,9 @@ struct internal_fault {
 [[noreturn]] ZENTI_COLD void value_construction_failed(
     std::source_location where = std::source_location::current());
 
-// The InternalFault class: made by the module's import, before any thread can
-// fault; made here at first need should that have failed. Null (with the
-// error set) when it cannot be made.
+// The InternalFault class, made at the first fault of the process and
+// published once: racing first faults all raise the class published first.
+// Null (with the error set) when it cannot be made.
 PyObject* internal_fault_class() noexcept;
 
 // Whether `type` is exactly the InternalFault class (never made yet: no).

@@ -110,4 +110,17 @@ PyObject* leap_second_to_py(const UtcFields& v) {
 
 }  // namespace detail
 
+void refuse_invalid_instant(const UtcDateTime& v) {
+    assert(!v.ok());
+    // The fields as they stand, each below its type's limit: the constructor
+    // refuses whichever it finds out of its range first.
+    const detail::datetime_maker& api = datetime_api();
+    ref out = ref::steal(api.construct(v.date.year, v.date.month, v.date.day, static_cast<int>(v.secs / 3600),
+                                       static_cast<int>(v.secs / 60 % 60), static_cast<int>(v.secs % 60),
+                                       static_cast<int>(v.nanos / 1000), api.utc, 0, api.type));
+    if (!out) throw_python_error();
+    // Unreachable while ok() is stricter than the constructor.
+    fault("an instant that is not valid was accepted by datetime");
+}
+
 }  // namespace zenti

@@ -45,7 +45,8 @@ void module_body(PyObject* module) {
         register_name(module, describe(id).name, cpython::as_object(lookup_class(id)));
     }
     for (const function_description* f : functions) bind_function(module, *f);
-    publish_record_classes(module);
+    // The one attribute beyond the eighteen, set after them.
+    publish_api(module);
 }
 
 PyObject* init() {
@@ -64,8 +65,6 @@ PyObject* init() {
                          "zenti does not support sub-interpreters yet: it can only be imported "
                          "by the interpreter that imported it first");
     if (PyObject* made = module_cell.load(std::memory_order_acquire)) return ref::borrow(made).release();
-    // Made once, here, so that two first faults at once raise the one class.
-    if (internal_fault_class() == nullptr) throw_python_error();
     ref module = check(PyModule_Create2(&module_def, PYTHON_API_VERSION));
 #ifdef Py_GIL_DISABLED
     // Its shared state is published with atomics or made here: it needs no GIL.

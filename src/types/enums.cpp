@@ -2,7 +2,6 @@
 
 #include "call/cpython.hpp"
 #include "call/entry.hpp"
-#include "call/publish.hpp"
 #include "core/portable.hpp"
 #include "types/docs.hpp"
 #include "types/enum_values.hpp"
@@ -19,53 +18,10 @@ uint8_t value_of(PyObject* self) noexcept { return cpython::instance<enum_object
 template <class_id Id>
 PyObject* enum_repr(PyObject* self) noexcept;
 
-// The member values are the interpreter's shared small ints: taken once,
-// published for every thread, then handed out with a new reference each time
-// (from 3.12 each member holds its own immortal one, and the pointer itself
-// is the reference).
-std::atomic<PyObject*> member_ints[most_members] = {};
-
-// The int of a value, as a new reference, kept at its first need. Where
-// new references to kept ints are not counted, only an immortal one is
-// kept; any other is made per call.
-PyObject* member_int(uint8_t value) {
-    std::atomic<PyObject*>& cell = member_ints[value];
-    PyObject* cached = cell.load(std::memory_order_acquire);
-    if (cached == nullptr) [[unlikely]] {
-        PyObject* made = new_value(PyLong_FromLong(value));
-        if (cpython::knows_immortals && !cpython::is_immortal(made)) return made;
-        cached = publish(cell, made);
-    }
-    return Py_NewRef(cached);
-}
-
-// Out of line, so that the common path saves no registers for it.
-ZENTI_COLD ZENTI_NOINLINE PyObject* enum_int_any(uint8_t value) noexcept {
-    return entry([&] { return member_int(value); });
-}
-
-#if ZENTI_KNOWS_IMMORTALS
-// The kept int of a value, made at its first need: borrowed, and null where
-// it is not immortal (only an immortal int is kept where references to kept
-// ints are not counted).
-ZENTI_COLD ZENTI_NOINLINE PyObject* first_immortal_int(uint8_t value) {
-    Py_DECREF(member_int(value));
-    return member_ints[value].load(std::memory_order_acquire);
-}
-#endif
-
+// The interpreter's own small int of the value: they are shared, and
+// immortal from 3.12.
 PyObject* enum_int(PyObject* self) noexcept {
-    // The member's own immortal int: a new reference as it is.
-    if constexpr (cpython::knows_immortals) {
-        if (PyObject* i = cpython::instance<enum_object>(self).immortal_int) [[likely]]
-            return entry_cannot_fail([&] { return i; });
-    }
-    // Elsewhere the kept int, counted (where immortals are known, only a
-    // value whose int is not immortal comes here, and it is never kept).
-    PyObject* const cached = member_ints[value_of(self)].load(std::memory_order_acquire);
-    if (cached == nullptr) [[unlikely]]
-        return enum_int_any(value_of(self));
-    return entry_cannot_fail([&] { return Py_NewRef(cached); });
+    return entry([&] { return new_value(PyLong_FromLong(value_of(self))); });
 }
 
 // == and != against a member of the same class or an integer; declines
@@ -193,18 +149,10 @@ const class_description* const descriptions[] = {ZENTI_ENUMERATIONS(ZENTI_DESCRI
 
 PyObject* new_member(class_id cls, uint8_t value) {
     assert(cls < first_record_class && value < enum_description(cls).attribute_count);
-    // Immortal, so the member holds it with no reference of its own.
-    PyObject* immortal = nullptr;
-#if ZENTI_KNOWS_IMMORTALS
-    immortal = member_ints[value].load(std::memory_order_acquire);
-    if (immortal == nullptr) [[unlikely]]
-        immortal = first_immortal_int(value);
-#endif
     PyTypeObject* type = class_object(cls);
     PyObject* obj = type->tp_alloc(type, 0);
     if (obj == nullptr) throw_python_error();
     cpython::instance<enum_object>(obj).value = value;
-    cpython::instance<enum_object>(obj).immortal_int = immortal;
     return obj;
 }
 

@@ -7,12 +7,10 @@
 
 namespace zenti {
 
+// An instance holds its member value and nothing else.
 struct enum_object {
     PyObject_HEAD
     uint8_t value;
-    // The value's int where it is immortal (from 3.12), borrowed, so that
-    // int(member) is one load from the member; null elsewhere.
-    PyObject* immortal_int;
 };
 
 // A new instance of an enumeration class holding member `value`.

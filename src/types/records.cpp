@@ -1,20 +1,51 @@
-// Field getters of the record classes: every read builds a new object from
-// the stored native value; nothing is cached. Every getter, docstring and
-// class description is derived from record_fields.hpp.
+// The record classes: their instance layouts, the field getters (every read
+// builds a new object from the stored native value; nothing is cached), and
+// the routines of the C API (include/zenti/zenti_api.h) that make records for
+// other extensions. Everything is derived from record_fields.hpp; the layouts
+// stay in this file.
 #include "types/records.hpp"
 
 #include "call/entry.hpp"
+#include "core/instant.hpp"
+#include "core/utf8.hpp"
 #include "datetime_exchange/exchange.hpp"
+#include "types/enum_values.hpp"
 #include "types/enums.hpp"
-#include "types/record_layout.hpp"
+#include "types/record_fields.hpp"
+
+#include <zenti/zenti_api.h>
 
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
 namespace zenti {
 namespace {
+
+// A UTF-8 text owned by its record; released with it (PyMem_Free).
+struct text_field {
+    char* data;
+    Py_ssize_t size;
+    bool ascii;  // decided once when the record is made
+};
+
+// Each record's instance: the object header, then its fields as
+// record_fields.hpp declares them, in that order. An enumeration field is
+// stored as its enumeration.
+#define ZENTI_STORED_FIELD(NAME, TYPE, DOC) TYPE NAME;
+#define ZENTI_RECORD_LAYOUT(NAME, LOWER, DOC, FIELDS) \
+    struct LOWER##_object {                           \
+        PyObject_HEAD                                 \
+        FIELDS(ZENTI_STORED_FIELD)                    \
+    };
+ZENTI_RECORDS(ZENTI_RECORD_LAYOUT)
+#undef ZENTI_RECORD_LAYOUT
+#undef ZENTI_STORED_FIELD
+
+// --- reading ------------------------------------------------------------
 
 // The Python value of each stored type.
 PyObject* to_python(const text_field& t) {
@@ -31,7 +62,13 @@ template <class Integer>
 PyObject* to_python(Integer v) {
     return new_value(PyLong_FromLongLong(v));
 }
-PyObject* to_python(const UtcDateTime& v) { return utc_to_py(v); }
+// Python code can make a record of zeros (by a changed __new__ that calls
+// object.__new__): its instants are checked here, not assumed.
+PyObject* to_python(const UtcDateTime& v) {
+    if (!v.ok()) [[unlikely]]
+        refuse_invalid_instant(v);
+    return utc_to_py(v);
+}
 template <class E>
     requires std::is_enum_v<E>
 PyObject* to_python(E v) {
@@ -85,6 +122,134 @@ const class_description* const descriptions[] = {ZENTI_RECORDS(ZENTI_DESCRIPTION
 #undef ZENTI_DESCRIPTION
 static_assert(std::size(descriptions) == record_class_count);
 
+// --- making: the C API --------------------------------------------------
+
+// How a field of each stored type crosses the C API, as (C type, name)
+// pairs handed to X: a text is its UTF-8 bytes and their count, an instant
+// the plain struct, an enumeration value its integer.
+#define ZENTI_CROSS_text_field(NAME, X) X(const char*, NAME) X(Py_ssize_t, NAME##_size)
+#define ZENTI_CROSS_double(NAME, X) X(double, NAME)
+#define ZENTI_CROSS_int64_t(NAME, X) X(int64_t, NAME)
+#define ZENTI_CROSS_int32_t(NAME, X) X(int32_t, NAME)
+#define ZENTI_CROSS_UtcDateTime(NAME, X) X(ZentiInstant, NAME)
+#define ZENTI_CROSS_TradeKind(NAME, X) X(int32_t, NAME)
+#define ZENTI_CROSS_TradeType(NAME, X) X(int32_t, NAME)
+#define ZENTI_CROSS_TradeSide(NAME, X) X(int32_t, NAME)
+#define ZENTI_CROSS_OrderStatus(NAME, X) X(int32_t, NAME)
+#define ZENTI_CROSS_CandleInterval(NAME, X) X(int32_t, NAME)
+
+static_assert(std::is_same_v<decltype(ZentiInstant::year), decltype(cal::civil::year)> &&
+              std::is_same_v<decltype(ZentiInstant::month), decltype(cal::civil::month)> &&
+              std::is_same_v<decltype(ZentiInstant::day), decltype(cal::civil::day)> &&
+              std::is_same_v<decltype(ZentiInstant::secs), decltype(UtcDateTime::secs)> &&
+              std::is_same_v<decltype(ZentiInstant::nanos), decltype(UtcDateTime::nanos)>);
+
+template <class Stored>
+struct as {};
+
+[[noreturn]] ZENTI_COLD void refuse_field(const char* record, const char* field, const char* what) {
+    throw make_error(PyExc_ValueError, std::string(record) + '.' + field + what);
+}
+
+// Each field's value from its C form, checked: a text's bytes (not yet
+// copied), an instant, a member value; numbers as they are.
+std::string_view take(as<text_field>, const char* record, const char* field, const char* data, Py_ssize_t size) {
+    if (size < 0 || (data == nullptr && size != 0)) [[unlikely]]
+        refuse_field(record, field, " is not a text: a negative size, or no bytes for a size above 0");
+    const std::string_view text(size == 0 ? "" : data, static_cast<size_t>(size));
+    if (!utf8::check(text.data(), text.size()).valid) [[unlikely]]
+        refuse_field(record, field, " is not valid UTF-8");
+    return text;
+}
+UtcDateTime take(as<UtcDateTime>, const char* record, const char* field, const ZentiInstant& v) {
+    const UtcDateTime instant{{v.year, v.month, v.day}, v.secs, v.nanos};
+    if (!instant.ok()) [[unlikely]]
+        refuse_field(record, field, " is not a valid UTC date-time");
+    return instant;
+}
+template <class E>
+    requires std::is_enum_v<E>
+E take(as<E>, const char* record, const char* field, int32_t v) {
+    if (v < 0 || v >= member_count<E>) [[unlikely]]
+        refuse_field(record, field, (": " + decimal(v) + " is not a member value of its enumeration").c_str());
+    return static_cast<E>(v);
+}
+template <class Number>
+    requires std::is_arithmetic_v<Number>
+Number take(as<Number>, const char*, const char*, Number v) {
+    return v;
+}
+
+// Each checked value stored in the new record. A text is copied; its copy
+// is the only store that can fail, and the record is then released with the
+// texts copied so far (the rest are still null).
+void store(text_field& out, std::string_view text) {
+    char* data = static_cast<char*>(PyMem_Malloc(text.size() + 1));
+    if (data == nullptr) [[unlikely]] {
+        PyErr_NoMemory();
+        throw_python_error();
+    }
+    std::memcpy(data, text.data(), text.size());
+    data[text.size()] = '\0';
+    out = {data, static_cast<Py_ssize_t>(text.size()), utf8::check(text.data(), text.size()).ascii};
+}
+template <class T>
+void store(T& out, const T& value) noexcept {
+    out = value;
+}
+
+// One routine per record class, make_<name>: every field checked in declared
+// order (the first failure is the one reported), then the record allocated
+// and every field stored.
+#define ZENTI_AS_PARAMETER(TYPE, NAME) , TYPE NAME
+#define ZENTI_AS_ARGUMENT(TYPE, NAME) , NAME
+#define ZENTI_PARAMETERS(NAME, TYPE, DOC) ZENTI_CROSS_##TYPE(NAME, ZENTI_AS_PARAMETER)
+#define ZENTI_TAKE(NAME, TYPE, DOC) \
+    const auto NAME##_taken = take(as<TYPE>{}, record_name, #NAME ZENTI_CROSS_##TYPE(NAME, ZENTI_AS_ARGUMENT));
+#define ZENTI_STORE(NAME, TYPE, DOC) store(made.NAME, NAME##_taken);
+#define ZENTI_DROP_FIRST_(first, ...) __VA_ARGS__
+#define ZENTI_DROP_FIRST(...) ZENTI_DROP_FIRST_(__VA_ARGS__)
+#define ZENTI_MAKER(NAME, LOWER, DOC, FIELDS)                                      \
+    PyObject* make_##LOWER(ZENTI_DROP_FIRST(FIELDS(ZENTI_PARAMETERS))) noexcept {  \
+        return entry([&] {                                                         \
+            constexpr const char* record_name = #NAME;                             \
+            FIELDS(ZENTI_TAKE)                                                     \
+            PyTypeObject* type = class_object(class_id::NAME);                     \
+            ref obj = check(type->tp_alloc(type, 0));                              \
+            [[maybe_unused]] auto& made = cpython::instance<LOWER##_object>(obj.ptr()); \
+            FIELDS(ZENTI_STORE)                                                    \
+            return obj.release();                                                  \
+        });                                                                        \
+    }
+ZENTI_RECORDS(ZENTI_MAKER)
+#undef ZENTI_MAKER
+#undef ZENTI_STORE
+#undef ZENTI_TAKE
+
+// The header's slots are the routines' types, so that the header cannot
+// drift from record_fields.hpp.
+template <class F>
+struct without_noexcept;
+template <class R, class... A>
+struct without_noexcept<R (*)(A...) noexcept> {
+    using type = R (*)(A...);
+};
+#define ZENTI_SLOT_TYPE(NAME, LOWER, ...)                                                                \
+    static_assert(std::is_same_v<decltype(ZentiAPI::make_##LOWER),                                     \
+                                 without_noexcept<decltype(&make_##LOWER)>::type>,                      \
+                  "zenti_api.h: make_" #LOWER " does not take the fields of record_fields.hpp");
+ZENTI_RECORDS(ZENTI_SLOT_TYPE)
+#undef ZENTI_SLOT_TYPE
+
+#define ZENTI_SLOT(NAME, LOWER, ...) .make_##LOWER = &make_##LOWER,
+constexpr ZentiAPI api_table{
+    .major = ZENTI_API_MAJOR,
+    .minor = ZENTI_API_MINOR,
+    .size = sizeof(ZentiAPI),
+    ZENTI_RECORDS(ZENTI_SLOT)
+};
+#undef ZENTI_SLOT
+
 }  // namespace
 
 const class_description& record_description(class_id id) noexcept {
@@ -92,14 +257,10 @@ const class_description& record_description(class_id id) noexcept {
     return *descriptions[static_cast<int>(id) - static_cast<int>(first_record_class)];
 }
 
-void publish_record_classes(PyObject* module) {
-    // Static: the capsule points here for the life of the process.
-    static record_classes published{};
-#define ZENTI_LOOKUP(NAME, ...) lookup_class(class_id::NAME),
-    published = {ZENTI_RECORDS(ZENTI_LOOKUP)};
-#undef ZENTI_LOOKUP
-    ref capsule = check(PyCapsule_New(&published, record_classes_capsule, nullptr));
-    check_status(PyObject_SetAttrString(module, record_classes_attribute, capsule.ptr()));
+void publish_api(PyObject* module) {
+    // The capsule hands out a const table: nothing writes through it.
+    ref capsule = check(PyCapsule_New(const_cast<ZentiAPI*>(&api_table), ZENTI_API_CAPSULE, nullptr));
+    check_status(PyObject_SetAttrString(module, ZENTI_API_ATTRIBUTE, capsule.ptr()));
 }
 
 }  // namespace zenti

@@ -1,4 +1,4 @@
-// The record classes (record_fields.hpp).
+// The record classes (record_fields.hpp) and the C API that makes them.
 #pragma once
 
 #include "module/classes.hpp"
@@ -7,7 +7,7 @@ namespace zenti {
 
 const class_description& record_description(class_id id) noexcept;
 
-// Sets the capsule of the record classes (record_layout.hpp) on the module.
-void publish_record_classes(PyObject* module);
+// Sets the C API's capsule (include/zenti/zenti_api.h) on the module.
+void publish_api(PyObject* module);
 
 }  // namespace zenti
