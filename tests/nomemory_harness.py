@@ -206,6 +206,12 @@ def factory_case(prepare, name, args, expect):
     return case
 
 
+def zeros(cls):
+    """A record of zeros, as a changed __new__ makes one."""
+    cls.__new__ = staticmethod(lambda c: object.__new__(c))
+    return cls()
+
+
 class UnreadableText:
     def __str__(self):
         raise ValueError("no text")
@@ -381,6 +387,8 @@ CASES = {
     # with the fault's text, or a stand-in where its str() fails.
     "date_to_str resumed fault": lambda z, native: resumed_fault(z, None),
     "date_to_str resumed fault without a text": lambda z, native: resumed_fault(z, UnreadableText()),
+    "record of zeros instant": lambda z, native: ((getattr, (zeros(z.Candle), "open_time"), {}),
+                                                  Raises(ValueError, year_text(0))),
     "record year 10000": record_case(lambda zt: zt.make_candle(0, "X", 0, (10000, 1, 1, 0, 0), T0, 1, 1, 1, 1, 1, 1, 7),
                                      "open_time", Raises(ValueError, year_text(10000))),
 }

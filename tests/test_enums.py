@@ -35,7 +35,7 @@ def test_member(cls, name, value):
     assert type(member) is klass
     assert member is getattr(klass, name)
     assert repr(member) == str(member) == f"{cls}.{name}"
-    assert int(member) == value and type(int(member)) is int
+    assert int(member) is value  # the interpreter's own small int
     assert member == value and value == member and not member != value
     assert member != value + 1 and member != -1
 

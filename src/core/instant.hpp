@@ -43,7 +43,7 @@ struct UtcDateTime {
     // Whether the fields hold the type's invariants.
     constexpr bool ok() const noexcept {
         return cal::valid(date.year, date.month, date.day) && secs < seconds_per_day &&
-               nanos < 2 * nanos_per_second && (nanos < nanos_per_second || secs % 60 == 59);
+               (nanos < nanos_per_second || (nanos < 2 * nanos_per_second && secs % 60 == 59));
     }
 
     // 00:00:00 of the same UTC day.

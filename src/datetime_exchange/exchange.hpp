@@ -84,6 +84,6 @@ inline PyObject* utc_to_py(const UtcDateTime& v) { return utc_to_py(UtcFields::o
 // An instant that does not hold UtcDateTime's invariants, read from memory
 // that Python code can fill: refused with the datetime constructor's own
 // ValueError for its fields (a zero year: "year 0 is out of range").
-[[noreturn]] ZENTI_COLD void refuse_invalid_instant(const UtcDateTime& v);
+[[noreturn]] ZENTI_COLD ZENTI_NOINLINE void refuse_invalid_instant(const UtcDateTime& v);
 
 }  // namespace zenti

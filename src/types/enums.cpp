@@ -2,10 +2,12 @@
 
 #include "call/cpython.hpp"
 #include "call/entry.hpp"
+#include "call/publish.hpp"
 #include "core/portable.hpp"
 #include "types/docs.hpp"
 #include "types/enum_values.hpp"
 
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -18,10 +20,28 @@ uint8_t value_of(PyObject* self) noexcept { return cpython::instance<enum_object
 template <class_id Id>
 PyObject* enum_repr(PyObject* self) noexcept;
 
-// The interpreter's own small int of the value: they are shared, and
-// immortal from 3.12.
+// The interpreter's own small int of each value (they are shared, and
+// immortal from 3.12), kept at its first need and published for every
+// thread, so that int(member) is one load from a table.
+std::atomic<PyObject*> member_ints[most_members] = {};
+
+ZENTI_COLD ZENTI_NOINLINE PyObject* first_member_int(uint8_t value) noexcept {
+    return entry([&] {
+        PyObject* made = new_value(PyLong_FromLong(value));
+        // Where a kept int is handed out uncounted, only an immortal one is
+        // kept: any other is made per call.
+        if (cpython::knows_immortals && !cpython::is_immortal(made)) return made;
+        return Py_NewRef(publish(member_ints[value], made));
+    });
+}
+
 PyObject* enum_int(PyObject* self) noexcept {
-    return entry([&] { return new_value(PyLong_FromLong(value_of(self))); });
+    const uint8_t value = value_of(self);
+    PyObject* const kept = member_ints[value].load(std::memory_order_acquire);
+    if (kept == nullptr) [[unlikely]]
+        return first_member_int(value);
+    // Immortal where immortals are known: a new reference as it is.
+    return entry_cannot_fail([&] { return cpython::knows_immortals ? kept : Py_NewRef(kept); });
 }
 
 // == and != against a member of the same class or an integer; declines

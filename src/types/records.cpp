@@ -198,6 +198,15 @@ void store(T& out, const T& value) noexcept {
     out = value;
 }
 
+// A new, zero-filled record of class `id`, and its fields to store into.
+template <class Object>
+std::pair<ref, Object*> allocate(class_id id) {
+    PyTypeObject* type = class_object(id);
+    ref obj = check(type->tp_alloc(type, 0));
+    Object* fields = &cpython::instance<Object>(obj.ptr());
+    return {std::move(obj), fields};
+}
+
 // One routine per record class, make_<name>: every field checked in declared
 // order (the first failure is the one reported), then the record allocated
 // and every field stored.
@@ -206,7 +215,7 @@ void store(T& out, const T& value) noexcept {
 #define ZENTI_PARAMETERS(NAME, TYPE, DOC) ZENTI_CROSS_##TYPE(NAME, ZENTI_AS_PARAMETER)
 #define ZENTI_TAKE(NAME, TYPE, DOC) \
     const auto NAME##_taken = take(as<TYPE>{}, record_name, #NAME ZENTI_CROSS_##TYPE(NAME, ZENTI_AS_ARGUMENT));
-#define ZENTI_STORE(NAME, TYPE, DOC) store(made.NAME, NAME##_taken);
+#define ZENTI_STORE(NAME, TYPE, DOC) store(made->NAME, NAME##_taken);
 #define ZENTI_DROP_FIRST_(first, ...) __VA_ARGS__
 #define ZENTI_DROP_FIRST(...) ZENTI_DROP_FIRST_(__VA_ARGS__)
 #define ZENTI_MAKER(NAME, LOWER, DOC, FIELDS)                                      \
@@ -214,9 +223,7 @@ void store(T& out, const T& value) noexcept {
         return entry([&] {                                                         \
             constexpr const char* record_name = #NAME;                             \
             FIELDS(ZENTI_TAKE)                                                     \
-            PyTypeObject* type = class_object(class_id::NAME);                     \
-            ref obj = check(type->tp_alloc(type, 0));                              \
-            [[maybe_unused]] auto& made = cpython::instance<LOWER##_object>(obj.ptr()); \
+            auto [obj, made] = allocate<LOWER##_object>(class_id::NAME);           \
             FIELDS(ZENTI_STORE)                                                    \
             return obj.release();                                                  \
         });                                                                        \
