@@ -1,4 +1,4 @@
-# cython: language_level=3
+# cython: language_level=3, freethreading_compatible=True
 # A Cython consumer of zenti's C API, through the .pxd shipped beside the header.
 from zenti_api cimport ZentiAPI, ZentiInstant, Zenti_ImportAPI
 
