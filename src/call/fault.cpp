@@ -47,6 +47,12 @@ void write_stderr(const std::string& text) noexcept {
     std::fflush(stderr);
 }
 
+// The str of a fault's message, or null with the MemoryError set.
+ref message_text(const std::string& message) noexcept {
+    return ref::steal(
+        PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "backslashreplace"));
+}
+
 }  // namespace
 
 const trace_settings& settings() noexcept {
@@ -103,13 +109,13 @@ void value_construction_failed(std::source_location where) {
 
 namespace detail {
 
-void raise_internal_fault(const std::string& message) noexcept {
+void raise_internal_fault(const internal_fault& f) noexcept {
     PyObject* cls = internal_fault_class();
     if (cls == nullptr) return;  // its creation failed; that error stays set
-    // The report is written: all that is left is the exception, as far as
+    // The report is written: all that is left is the exception, with the
+    // str a resumed fault brought, or one made of the message as far as
     // memory allows (else the MemoryError stays set).
-    ref text = ref::steal(
-        PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "backslashreplace"));
+    ref text = f.text ? ref::borrow(f.text.get().ptr()) : message_text(f.message);
     if (text) PyErr_SetObject(cls, text.ptr());
 }
 
@@ -118,7 +124,7 @@ void fault_at_entry(const char* what) noexcept {
     try {
         fault(std::string("unexpected C++ exception: ") + what);
     } catch (const internal_fault& f) {
-        raise_internal_fault(f.message);
+        raise_internal_fault(f);
     } catch (...) {
         PyErr_NoMemory();
     }
@@ -133,12 +139,12 @@ void set_current_exception() noexcept {
         try {
             e.raise();
         } catch (const internal_fault& f) {
-            raise_internal_fault(f.message);
+            raise_internal_fault(f);
         } catch (...) {
             PyErr_NoMemory();
         }
     } catch (const internal_fault& f) {
-        raise_internal_fault(f.message);
+        raise_internal_fault(f);
     } catch (const std::bad_alloc&) {
         PyErr_NoMemory();
     } catch (const std::exception& e) {
