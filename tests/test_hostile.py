@@ -603,3 +603,28 @@ def test_an_error_text_that_cannot_be_made_is_a_fault(run_python, call):
     assert second == "InternalFault ('Python API call failed',)", first
     assert ran.stderr.startswith("MemoryError\n\nthread '<unnamed>' hit an internal fault at ")
     assert ran.stderr.splitlines()[3] == "Python API call failed"
+
+
+# The same for a fault's own text: the fault of a body whose message cannot be
+# made is the fault "Python API call failed" (the first, uninjected call
+# reports the body's fault, with the hint).
+def test_a_fault_whose_text_cannot_be_made(run_python):
+    ran = run_python("""
+        import _testcapi, zenti
+        for injected in (False, True):
+            try:
+                if injected:
+                    _testcapi.set_nomemory(0, 1); zenti.safe_float(1.0, 2)
+                else:
+                    zenti.safe_float(1.0, 2)
+            except BaseException as e:
+                _testcapi.remove_mem_hooks()
+                print(type(e).__name__, e.args)
+    """)
+    assert ran.returncode == 0, ran.stderr[-3000:]
+    assert ran.stdout.splitlines() == ["InternalFault ('not yet implemented',)",
+                                       "InternalFault ('Python API call failed',)"]
+    reports = ran.stderr.split("\nthread '<unnamed>' hit an internal fault at ")
+    assert reports[0] == "" and len(reports) == 4, ran.stderr
+    assert reports[2].splitlines()[1:] == ["not yet implemented", "MemoryError"], ran.stderr
+    assert reports[3].startswith("src/call/") and reports[3].splitlines()[1] == "Python API call failed"

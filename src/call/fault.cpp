@@ -113,10 +113,22 @@ void raise_internal_fault(const internal_fault& f) noexcept {
     PyObject* cls = internal_fault_class();
     if (cls == nullptr) return;  // its creation failed; that error stays set
     // The report is written: all that is left is the exception, with the
-    // str a resumed fault brought, or one made of the message as far as
-    // memory allows (else the MemoryError stays set).
+    // str a resumed fault brought, or one made of the message.
     ref text = f.text ? ref::borrow(f.text.get().ptr()) : message_text(f.message);
-    if (text) PyErr_SetObject(cls, text.ptr());
+    if (!text) {
+        // Like any value that cannot be built, this is the fault "Python API
+        // call failed"; should its text fail as well, only the MemoryError
+        // is left.
+        try {
+            value_construction_failed();
+        } catch (const internal_fault& failed) {
+            text = message_text(failed.message);
+        } catch (...) {
+            PyErr_NoMemory();
+        }
+        if (!text) return;
+    }
+    PyErr_SetObject(cls, text.ptr());
 }
 
 // A C++ exception that no body should let out is still a fault, not a crash.
