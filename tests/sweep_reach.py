@@ -5,13 +5,13 @@
 GCOV_JSON is what `gcov --json-format --stdout` printed for a coverage build
 run under the sweep (.ci/sweep-reach). A site is a line of src/ outside the
 Python-free core that calls an interpreter function that can allocate (the
-ALLOCATES list below), the type's allocator, or the datetime constructor. The
-sweep fails each allocation of a swept call in turn, so a site whose statement
-ran under it has had its allocation fail. Writes every site with its verdict to
-SITES_OUT and prints the unreached ones; exits 1 when a site is neither reached
-nor named in NOT_SWEPT, when src/ calls an interpreter function that neither
-list classifies, or when an error text is made and set in one step (see
-TEXT_IN_ONE_STEP).
+ALLOCATES list below), a type's allocator or its tp_new, or the datetime
+constructor. The sweep fails each allocation of a swept call in turn, so a
+site whose statement ran under it has had its allocation fail. Writes every
+site with its verdict to SITES_OUT and prints the unreached ones; exits 1 when
+a site is neither reached nor named in NOT_SWEPT, when src/ calls an
+interpreter function that neither list classifies, or when an error text is
+made and set in one step (see TEXT_IN_ONE_STEP).
 """
 
 from __future__ import annotations
@@ -32,7 +32,7 @@ ALLOCATES = {
     "PyModule_AddFunctions", "PyModule_Create2", "PyModule_GetNameObject", "PyObject_GetAttr", "PyObject_GetAttrString", "PyObject_IsTrue",
     "PyObject_Repr", "PyObject_RichCompare", "PyObject_SetAttr", "PyObject_SetAttrString", "PyObject_Str",
     "PyTuple_New", "PyTuple_Pack", "PyType_FromSpec", "PyType_GetName", "PyType_GetQualName",
-    "PyUnicode_AsUTF8AndSize", "PyUnicode_DecodeUTF8", "PyUnicode_FromFormat", "PyUnicode_FromString",
+    "PyUnicode_AsEncodedString", "PyUnicode_AsUTF8AndSize", "PyUnicode_DecodeUTF8", "PyUnicode_FromFormat", "PyUnicode_FromObject", "PyUnicode_FromString",
     "PyUnicode_InternFromString", "PyUnicode_New", "_PyImport_CheckSubinterpIncompatibleExtensionAllowed",
 }
 # Interpreter functions and macros that allocate nothing.
@@ -41,8 +41,8 @@ ALLOCATES_NOTHING = {
     "PyDateTime_DATE_GET_SECOND", "PyDateTime_DateTime", "PyDateTime_GET_DAY", "PyDateTime_GET_MONTH",
     "PyDateTime_GET_YEAR", "PyErr_Clear", "PyErr_ExceptionMatches", "PyErr_Fetch", "PyErr_GetRaisedException",
     "PyErr_NoMemory", "PyErr_Occurred", "PyErr_Restore", "PyErr_SetRaisedException", "PyExceptionInstance_Check",
-    "PyException_GetCause", "PyException_GetTraceback", "PyException_SetCause",
-    "PyException_SetTraceback", "PyFloat_AS_DOUBLE", "PyFloat_CheckExact", "PyInit_zenti",
+    "PyException_GetCause", "PyException_GetContext", "PyException_GetTraceback", "PyException_SetCause",
+    "PyException_SetContext", "PyException_SetTraceback", "PyBytes_AS_STRING", "PyBytes_GET_SIZE", "PyFloat_AS_DOUBLE", "PyFloat_CheckExact", "PyInit_zenti",
     "PyInterpreterState_Get", "PyInterpreterState_GetID", "PyList_Check", "PyLong_CheckExact", "PyMem_Free",
     "PyObject_TypeCheck", "PyTuple_GET_ITEM", "PyTuple_GET_SIZE", "PyType_GetFlags", "PyType_Check",
     "PyUnicode_Check", "PyUnicode_IS_COMPACT_ASCII", "PyUnicode_MAX_CHAR_VALUE", "PyUnicode_DATA",
@@ -52,7 +52,7 @@ ALLOCATES_NOTHING = {
     "Py_XDECREF", "Py_XINCREF", "_Py_IsImmortal",
 }
 CALL = re.compile(r"\b(_?Py\w*)\s*\(")
-OTHER_SITES = re.compile(r"->tp_alloc\s*\(|\bapi\.construct\s*\(")
+OTHER_SITES = re.compile(r"->tp_(?:alloc|new)\s*\(|\bapi\.construct\s*\(")
 
 # Sites the sweep cannot reach, by file and a piece of the site's line, with
 # the reason. Each must still be a site that is not reached: a stale entry
@@ -61,6 +61,9 @@ NOT_SWEPT = {
     ("src/call/cpython.hpp", "PyLong_AsLongLongAndOverflow"):
         "the documented-C-API build's branch (the sweep runs the build that reads layouts); on an exact int "
         "it runs no code and allocates nothing",
+    ("src/call/cpython.hpp", '"__suppress_context__"'):
+        "the documented-C-API build's branch (the sweep runs the build that reads layouts, which copies the "
+        "field)",
     ("src/module/module.cpp", "_PyImport_CheckSubinterpIncompatibleExtensionAllowed"):
         "3.12 only (the sweep in CI runs on 3.11)",
     ("src/module/module.cpp", "PyTuple_New(0)"): "runs only in the test build with failure injection",

@@ -353,6 +353,115 @@ def test_a_resumed_fault_is_made_text_once(run_python, depth):
     assert ran.stderr.count("resuming an internal fault that was fetched from Python") == depth + 1
 
 
+# A fault raised by a comparison the module calls: SETUP defines that
+# comparison, raise_fault, and `same`, what the call's error is compared
+# with; Fault is the InternalFault class.
+RESUMED = """
+    import datetime as dt, zenti
+    try:
+        zenti.safe_float(1.0, 2)
+    except BaseException as e:
+        Fault = type(e)
+    SETUP
+
+    class Zone(dt.tzinfo):
+        __eq__ = raise_fault
+        __hash__ = object.__hash__
+
+    try:
+        zenti.date_to_str(dt.datetime(2024, 1, 1, tzinfo=Zone()))
+    except BaseException as e:
+        print(type(e).__name__, ascii(e.args), e is same)
+"""
+NOTICE = "resuming an internal fault that was fetched from Python"
+CAUSE_LINE = "The above exception was the direct cause of the following exception:"
+CONTEXT_LINE = "During handling of the above exception, another exception occurred:"
+CHAIN_LINES = ["KeyError: 'the cause'", CAUSE_LINE, "KeyError: 'the context'", CONTEXT_LINE]
+
+
+def resumed(setup, after=""):
+    return RESUMED.replace("    SETUP\n", textwrap.indent(textwrap.dedent(setup), "    ")) + textwrap.indent(
+        textwrap.dedent(after), "    ")
+
+
+# The caller's fault stays its own: kept and raised again, it is as it was;
+# what is printed is a copy with the text made once and the caller's chain.
+@pytest.mark.parametrize("chain, shown", [
+    ("", []),
+    ("kept.__cause__ = KeyError('the cause')", CHAIN_LINES[:2]),
+    ("kept.__context__ = KeyError('the context')", CHAIN_LINES[2:]),
+    ("kept.__context__ = KeyError('the context'); kept.__suppress_context__ = True", []),
+])
+def test_a_resumed_fault_leaves_the_callers_exception_alone(run_python, chain, shown):
+    ran = run_python(resumed(f"""
+        class Text:
+            def __str__(self):
+                return "kept text"
+
+        same = kept = Fault(Text())
+        {chain}
+        args, raised = kept.args, []
+
+        def raise_fault(self, other):
+            try:
+                raise kept
+            except Fault as e:
+                raised[:] = [e.__traceback__, e.__cause__, e.__context__, e.__suppress_context__]
+                raise
+    """, """
+        left = [kept.__traceback__, kept.__cause__, kept.__context__, kept.__suppress_context__]
+        print(kept.args is args, [a is b for a, b in zip(raised, left)], len(raised))
+    """))
+    assert ran.returncode == 0, ran.stderr[-3000:]
+    assert ran.stdout.splitlines() == ["InternalFault ('kept text',) False", "True [True, True, True, True] 4"]
+    lines = ran.stderr.splitlines()
+    assert lines[-1] == "zenti.InternalFault: kept text"
+    assert [line for line in CHAIN_LINES if line in lines] == shown, ran.stderr
+
+
+# What the str() of a resumed fault's text raises: what is not an Exception
+# (an InternalFault too) goes on as the call's error, before any notice; an
+# Exception leaves a stand-in text.
+@pytest.mark.parametrize("raised, outcome", [
+    ("KeyboardInterrupt()", "KeyboardInterrupt () True"),
+    ("SystemExit(3)", "SystemExit (3,) True"),
+    ("GeneratorExit('closed')", "GeneratorExit ('closed',) True"),
+    ("Fault('from the text')", "InternalFault ('from the text',) True"),
+    ("ValueError('no text')", "InternalFault ('<the message of the internal fault could not be read>',) False"),
+])
+def test_a_resumed_fault_whose_text_raises(run_python, raised, outcome):
+    ran = run_python(resumed(f"""
+        same = {raised}
+
+        class Text:
+            def __str__(self):
+                raise same
+
+        def raise_fault(self, other):
+            raise Fault(Text())
+    """))
+    assert ran.returncode == 0, ran.stderr[-3000:]
+    assert ran.stdout.splitlines() == [outcome]
+    propagates = outcome.endswith(" True")
+    assert ran.stderr.count(NOTICE) == (0 if propagates else 1), ran.stderr
+
+
+# Any str is a fault's text, lone surrogates too (a file name taken from the
+# system); standard error shows it escaped.
+def test_a_resumed_fault_text_with_lone_surrogates(run_python):
+    ran = run_python(resumed("""
+        same = None
+        text = "cannot read /data/caf\\udce9.csv"
+
+        def raise_fault(self, other):
+            raise Fault(text)
+    """))
+    assert ran.returncode == 0, ran.stderr[-3000:]
+    # ascii() shows the str itself: one escaped code point, not a backslash.
+    assert ran.stdout.splitlines() == ["InternalFault ('cannot read /data/caf\\udce9.csv',) False"]
+    assert ran.stderr.splitlines()[-1] == "zenti.InternalFault: cannot read /data/caf\\udce9.csv"
+
+
 # Error texts whose str cannot be allocated: the first allocation of each
 # warm call is its text, which must end in the fault, with the MemoryError
 # printed, never in a bare MemoryError.
@@ -389,3 +498,28 @@ def test_an_error_text_that_cannot_be_made_is_a_fault(run_python, call):
     assert second == "InternalFault ('Python API call failed',)", first
     assert ran.stderr.startswith("MemoryError\n\nthread '<unnamed>' hit an internal fault at ")
     assert ran.stderr.splitlines()[3] == "Python API call failed"
+
+
+# The same for a fault's own text: the fault of a body whose message cannot be
+# made is the fault "Python API call failed" (the first, uninjected call
+# reports the body's fault, with the hint).
+def test_a_fault_whose_text_cannot_be_made(run_python):
+    ran = run_python("""
+        import _testcapi, zenti
+        for injected in (False, True):
+            try:
+                if injected:
+                    _testcapi.set_nomemory(0, 1); zenti.safe_float(1.0, 2)
+                else:
+                    zenti.safe_float(1.0, 2)
+            except BaseException as e:
+                _testcapi.remove_mem_hooks()
+                print(type(e).__name__, e.args)
+    """)
+    assert ran.returncode == 0, ran.stderr[-3000:]
+    assert ran.stdout.splitlines() == ["InternalFault ('not yet implemented',)",
+                                       "InternalFault ('Python API call failed',)"]
+    reports = ran.stderr.split("\nthread '<unnamed>' hit an internal fault at ")
+    assert reports[0] == "" and len(reports) == 4, ran.stderr
+    assert reports[2].splitlines()[1:] == ["not yet implemented", "MemoryError"], ran.stderr
+    assert reports[3].startswith("src/call/") and reports[3].splitlines()[1] == "Python API call failed"

@@ -219,6 +219,25 @@ inline void restore_exception(PyObject* exc) noexcept {
 #endif
 }
 
+// Copies whether an exception hides its context when printed (its
+// __suppress_context__, which setting a cause turns on). Read as the field
+// every exception has (PyBaseExceptionObject, 3.11 to 3.15), which no Python
+// code can shadow; the documented C API has only the attribute. 0, or -1
+// with the error set (only the attribute can fail).
+inline int copy_suppress_context(PyObject* from, PyObject* to) noexcept {
+    assert(PyExceptionInstance_Check(from) && PyExceptionInstance_Check(to));
+#if ZENTI_READS_LAYOUTS
+    reinterpret_cast<PyBaseExceptionObject*>(to)->suppress_context =
+        reinterpret_cast<PyBaseExceptionObject*>(from)->suppress_context;
+    return 0;
+#else
+    PyObject* suppress = PyObject_GetAttrString(from, "__suppress_context__");
+    const int status = suppress == nullptr ? -1 : PyObject_SetAttrString(to, "__suppress_context__", suppress);
+    Py_XDECREF(suppress);
+    return status;
+#endif
+}
+
 // --- the module's own objects -------------------------------------------
 // Conversions the C API's conventions need between the module's own objects
 // and the types it passes them as: no layout of the interpreter is read.

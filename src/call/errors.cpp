@@ -24,6 +24,61 @@ std::string text_or(ref s, const char* fallback) {
     return std::string(data, static_cast<size_t>(size));
 }
 
+// The UTF-8 of a str, with what UTF-8 cannot hold (lone surrogates)
+// backslash-escaped, as Python's standard error writes it.
+std::string escaped_utf8(handle s) {
+    ref bytes = ref::steal(new_value(PyUnicode_AsEncodedString(s.ptr(), "utf-8", "backslashreplace")));
+    return std::string(PyBytes_AS_STRING(bytes.ptr()), static_cast<size_t>(PyBytes_GET_SIZE(bytes.ptr())));
+}
+
+// A copy of `fetched`, an InternalFault, to print in its place: it carries
+// `text` as its only argument, so that the print shows the text made rather
+// than running the str() again (which may call back into the module, where
+// the next fault resumes), and the traceback, cause and context of
+// `fetched`, which is the caller's and stays as it was. Made as
+// BaseException makes an instance: Python code may have replaced the
+// class's __new__ or __init__.
+ref printed_copy(handle fetched, handle text) {
+    ref args = ref::steal(new_value(PyTuple_Pack(1, text.ptr())));
+    ref copy = ref::steal(
+        new_value(cpython::as_type(PyExc_BaseException)->tp_new(Py_TYPE(fetched.ptr()), args.ptr(), nullptr)));
+    if (ref traceback = ref::steal(PyException_GetTraceback(fetched.ptr())))
+        PyException_SetTraceback(copy.ptr(), traceback.ptr());
+    PyException_SetCause(copy.ptr(), PyException_GetCause(fetched.ptr()));
+    PyException_SetContext(copy.ptr(), PyException_GetContext(fetched.ptr()));
+    if (cpython::copy_suppress_context(fetched.ptr(), copy.ptr()) < 0) value_construction_failed();
+    return copy;
+}
+
+constexpr const char* unreadable_text = "<the message of the internal fault could not be read>";
+
+// An InternalFault that came back through Python: its report was written
+// where it was made, so it is printed with its Python stack trace and goes
+// on as that fault, with its str() as the message.
+[[noreturn]] ZENTI_COLD void resume_fault(handle fetched) {
+    ref text = ref::steal(PyObject_Str(fetched.ptr()));
+    if (!text) {
+        // What is not an Exception (an interrupt, an exit, a fault of its
+        // own) is no failure to read a text: it goes on in the fault's place.
+        ref raised = ref::steal(cpython::fetch_exception());
+        if (raised && !PyObject_TypeCheck(raised.ptr(), cpython::as_type(PyExc_Exception)))
+            throw python_error(std::move(raised));
+        text = ref::steal(new_value(PyUnicode_FromString(unreadable_text)));
+    }
+    // A str subclass's own __str__ would run again wherever the text is
+    // shown: the text is kept as an exact str.
+    text = ref::steal(new_value(PyUnicode_FromObject(text.ptr())));
+    ref copy = printed_copy(fetched, text);
+    std::fputs("\nzenti: resuming an internal fault that was fetched from Python\n"
+               "Python stack trace below:\n",
+               stderr);
+    std::fflush(stderr);
+    cpython::restore_exception(copy.release());
+    print_pending_error();
+    std::string message = escaped_utf8(text);
+    throw internal_fault{std::move(message), shared_ref(std::move(text))};
+}
+
 }  // namespace
 
 python_error take_pending() {
@@ -32,29 +87,7 @@ python_error take_pending() {
         PyErr_SetString(PyExc_SystemError, "attempted to fetch exception but none was set");
         exception = ref::steal(cpython::fetch_exception());
     }
-    PyObject* value = exception.ptr();
-    if (is_internal_fault_type(cpython::as_object(Py_TYPE(value)))) {
-        std::fputs("\nzenti: resuming an internal fault that was fetched from Python\n"
-                   "Python stack trace below:\n",
-                   stderr);
-        std::fflush(stderr);
-        // Its text is made once, and the print shows that text: a str() that
-        // calls back into the module, where another fault resumes, would
-        // otherwise run once for the print and once for the message at every
-        // level. The exception is the module's to consume, so it takes the text
-        // as its arguments.
-        ref text = ref::steal(PyObject_Str(value));
-        if (!text) {
-            PyErr_Clear();
-            text = ref::steal(PyUnicode_FromString("<the message of the internal fault could not be read>"));
-        }
-        ref args = text ? ref::steal(PyTuple_Pack(1, text.ptr())) : ref();
-        // (PyException_SetArgs is 3.12's; the attribute is the same slot.)
-        if (!args || PyObject_SetAttrString(value, "args", args.ptr()) < 0) PyErr_Clear();
-        cpython::restore_exception(exception.release());
-        print_pending_error();
-        throw internal_fault{text_or(std::move(text), "<the message of the internal fault could not be read>")};
-    }
+    if (is_internal_fault_type(cpython::as_object(Py_TYPE(exception.ptr())))) resume_fault(exception);
     return python_error(std::move(exception));
 }
 

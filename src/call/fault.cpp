@@ -47,6 +47,12 @@ void write_stderr(const std::string& text) noexcept {
     std::fflush(stderr);
 }
 
+// The str of a fault's message, or null with the MemoryError set.
+ref message_text(const std::string& message) noexcept {
+    return ref::steal(
+        PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "backslashreplace"));
+}
+
 }  // namespace
 
 const trace_settings& settings() noexcept {
@@ -103,14 +109,26 @@ void value_construction_failed(std::source_location where) {
 
 namespace detail {
 
-void raise_internal_fault(const std::string& message) noexcept {
+void raise_internal_fault(const internal_fault& f) noexcept {
     PyObject* cls = internal_fault_class();
     if (cls == nullptr) return;  // its creation failed; that error stays set
-    // The report is written: all that is left is the exception, as far as
-    // memory allows (else the MemoryError stays set).
-    ref text = ref::steal(
-        PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "backslashreplace"));
-    if (text) PyErr_SetObject(cls, text.ptr());
+    // The report is written: all that is left is the exception, with the
+    // str a resumed fault brought, or one made of the message.
+    ref text = f.text ? ref::borrow(f.text.get().ptr()) : message_text(f.message);
+    if (!text) {
+        // Like any value that cannot be built, this is the fault "Python API
+        // call failed"; should its text fail as well, only the MemoryError
+        // is left.
+        try {
+            value_construction_failed();
+        } catch (const internal_fault& failed) {
+            text = message_text(failed.message);
+        } catch (...) {
+            PyErr_NoMemory();
+        }
+        if (!text) return;
+    }
+    PyErr_SetObject(cls, text.ptr());
 }
 
 // A C++ exception that no body should let out is still a fault, not a crash.
@@ -118,7 +136,7 @@ void fault_at_entry(const char* what) noexcept {
     try {
         fault(std::string("unexpected C++ exception: ") + what);
     } catch (const internal_fault& f) {
-        raise_internal_fault(f.message);
+        raise_internal_fault(f);
     } catch (...) {
         PyErr_NoMemory();
     }
@@ -133,12 +151,12 @@ void set_current_exception() noexcept {
         try {
             e.raise();
         } catch (const internal_fault& f) {
-            raise_internal_fault(f.message);
+            raise_internal_fault(f);
         } catch (...) {
             PyErr_NoMemory();
         }
     } catch (const internal_fault& f) {
-        raise_internal_fault(f.message);
+        raise_internal_fault(f);
     } catch (const std::bad_alloc&) {
         PyErr_NoMemory();
     } catch (const std::exception& e) {

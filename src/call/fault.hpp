@@ -5,6 +5,7 @@
 
 #include <Python.h>
 
+#include "call/ref.hpp"
 #include "core/portable.hpp"
 
 #include <source_location>
@@ -14,7 +15,12 @@ namespace zenti {
 
 // An internal fault whose report has already been written to standard error.
 struct internal_fault {
+    // UTF-8, as a report shows it: what a text from Python holds that UTF-8
+    // cannot (lone surrogates) is backslash-escaped.
     std::string message;
+    // The str itself, for a fault resumed from Python: the InternalFault
+    // raised carries that text as it was.
+    shared_ref text = {};
 };
 
 // Writes the fault report and abandons the body.

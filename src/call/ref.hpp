@@ -50,4 +50,21 @@ private:
     constexpr explicit ref(PyObject* p) noexcept : handle(p) {}
 };
 
+// An owning reference in a value that must be copyable (a thrown one): each
+// copy takes a reference of its own.
+class shared_ref {
+public:
+    shared_ref() noexcept = default;
+    explicit shared_ref(ref r) noexcept : ref_(std::move(r)) {}
+    shared_ref(const shared_ref& o) noexcept : ref_(ref::borrow(o.ref_.ptr())) {}
+    shared_ref(shared_ref&&) noexcept = default;
+    shared_ref& operator=(const shared_ref&) = delete;
+
+    handle get() const noexcept { return ref_; }
+    explicit operator bool() const noexcept { return static_cast<bool>(ref_); }
+
+private:
+    ref ref_;
+};
+
 }  // namespace zenti
