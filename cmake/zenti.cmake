@@ -7,14 +7,6 @@ set(CMAKE_CXX_SCAN_FOR_MODULES OFF)
 
 function(zenti_configure target)
   target_include_directories(${target} PRIVATE ${ZENTI_ROOT}/src ${ZENTI_ROOT}/include)
-  if(MSVC)
-    # The sources are UTF-8 (the Chinese docstrings), and standard C++.
-    target_compile_options(${target} PRIVATE /W4 /permissive- /utf-8)
-    if(ZENTI_WERROR)
-      target_compile_options(${target} PRIVATE /WX)
-    endif()
-    return()
-  endif()
   # Fault reports name sources by their place in the project, and no build
   # machine's path ends up in the binary.
   target_compile_options(${target} PRIVATE -Wall -Wextra -ffile-prefix-map=${ZENTI_ROOT}/=)

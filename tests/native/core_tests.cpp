@@ -384,31 +384,7 @@ void utf8_validation() {
 
 }  // namespace
 
-// The plain C++ byte swaps and checked arithmetic (MSVC's) agree with the
-// compiler's own forms used here, on the edges and around them.
-void portable_forms() {
-    constexpr int64_t hi = std::numeric_limits<int64_t>::max(), lo = std::numeric_limits<int64_t>::min();
-    const int64_t values[] = {0, 1, -1, 2, -2, 3, -3, 1000000000, -1000000000, 3037000499, 3037000500,
-                              -3037000499, -3037000500, hi / 2, hi / 2 + 1, lo / 2, lo / 2 - 1, hi - 1, hi,
-                              lo + 1, lo};
-    for (int64_t a : values) {
-        for (int64_t b : values) {
-            int64_t want = 0, got = 0;
-            const bool over = portable::mul_overflow(a, b, &want);
-            EXPECT(portable::plain::mul_overflow(a, b, &got) == over && (over || got == want));
-            const bool add_over = portable::add_overflow(a, b, &want);
-            EXPECT(portable::plain::add_overflow(a, b, &got) == add_over && (add_over || got == want));
-        }
-        const auto u = static_cast<uint64_t>(a) * 0x9E3779B97F4A7C15u;
-        EXPECT(portable::plain::byteswap64(u) == portable::byteswap64(u));
-        EXPECT(portable::plain::byteswap32(static_cast<uint32_t>(u)) == portable::byteswap32(static_cast<uint32_t>(u)));
-    }
-    static_assert(portable::plain::byteswap32(0x11223344) == 0x44332211);
-    static_assert(portable::plain::byteswap64(0x1122334455667788) == 0x8877665544332211);
-}
-
 int main() {
-    portable_forms();
     calendar_against_day_walk(-401, 401);
     calendar_against_day_walk(1600, 2401);
     calendar_ends();
