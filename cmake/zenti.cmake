@@ -51,14 +51,15 @@ endif()
 
 # Windows has neither dladdr nor backtrace: a capture of its own.
 if(WIN32)
-  set(ZENTI_BACKTRACE_SOURCE ${ZENTI_ROOT}/src/call/backtrace_windows.cpp)
+  set(ZENTI_BACKTRACE_SOURCE ${ZENTI_ROOT}/src/tracing/backtrace_windows.cpp)
 else()
-  set(ZENTI_BACKTRACE_SOURCE ${ZENTI_ROOT}/src/call/backtrace.cpp)
+  set(ZENTI_BACKTRACE_SOURCE ${ZENTI_ROOT}/src/tracing/backtrace.cpp)
 endif()
 set(ZENTI_SOURCES
   ${ZENTI_ROOT}/src/call/args.cpp
   ${ZENTI_BACKTRACE_SOURCE}
-  ${ZENTI_ROOT}/src/call/backtrace_format.cpp
+  ${ZENTI_ROOT}/src/tracing/backtrace_format.cpp
+  ${ZENTI_ROOT}/src/tracing/settings.cpp
   ${ZENTI_ROOT}/src/call/errors.cpp
   ${ZENTI_ROOT}/src/call/fault.cpp
   ${ZENTI_ROOT}/src/datetime_exchange/exchange.cpp

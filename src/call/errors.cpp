@@ -1,9 +1,10 @@
 // Python errors taken over from the interpreter, module errors, labelling.
 #include "call/errors.hpp"
 
-#include "call/backtrace.hpp"
 #include "call/fault.hpp"
 #include "core/portable.hpp"
+#include "tracing/backtrace.hpp"
+#include "tracing/settings.hpp"
 
 #include <cstdio>
 
@@ -114,7 +115,7 @@ python_error make_error(PyObject* type, const std::string& text) { return make_e
 void python_error::restore() noexcept { cpython::restore_exception(exception_.release()); }
 
 ZENTI_NOINLINE module_error::module_error(const char* message) : text_(message) {
-    if (!settings().capture_errors) return;
+    if (!trace::settings().capture_errors) return;
     // Leave out this constructor and throw_module_error.
     trace::frames frames = trace::capture(2);
     text_ += "\n\nStack backtrace:\n";

@@ -1,38 +1,21 @@
 // Internal faults: the report on standard error and the InternalFault class.
 #include "call/fault.hpp"
 
-#include "call/backtrace.hpp"
 #include "call/entry.hpp"
 #include "call/errors.hpp"
 #include "call/publish.hpp"
 #include "core/portable.hpp"
+#include "tracing/backtrace.hpp"
+#include "tracing/settings.hpp"
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <string>
 
 namespace zenti {
 namespace {
-
-bool switched_on(const char* value) noexcept { return value != nullptr && std::strcmp(value, "0") != 0; }
-
-trace_settings read_settings() noexcept {
-    const char* general = std::getenv(trace_variable);
-    const char* errors = std::getenv(error_trace_variable);
-    trace_settings s{};
-    s.capture_errors = errors != nullptr ? switched_on(errors) : switched_on(general);
-    if (!switched_on(general))
-        s.faults = fault_trace::hint;
-    else if (std::strcmp(general, "full") == 0)
-        s.faults = fault_trace::full;
-    else
-        s.faults = fault_trace::own;
-    return s;
-}
 
 std::atomic<bool> hint_given{false};
 std::atomic<PyObject*> fault_class{nullptr};  // made at the first fault; published once
@@ -55,11 +38,6 @@ ref message_text(const std::string& message) noexcept {
 
 }  // namespace
 
-const trace_settings& settings() noexcept {
-    static const trace_settings s = read_settings();
-    return s;
-}
-
 PyObject* internal_fault_class() noexcept {
     if (PyObject* cls = fault_class.load(std::memory_order_acquire)) return cls;
     PyObject* made = PyErr_NewExceptionWithDoc("zenti.InternalFault", fault_doc, PyExc_BaseException, nullptr);
@@ -71,9 +49,9 @@ bool is_internal_fault_type(PyObject* type) noexcept {
 }
 
 ZENTI_NOINLINE void fault(std::string message, std::source_location where) {
-    const fault_trace mode = settings().faults;
+    const trace::fault_trace mode = trace::settings().faults;
     trace::frames frames;
-    if (mode != fault_trace::hint) frames = trace::capture(1);  // not this function itself
+    if (mode != trace::fault_trace::hint) frames = trace::capture(1);  // not this function itself
 
     std::string report = "\nthread '<unnamed>' hit an internal fault at ";
     report += where.file_name();
@@ -81,15 +59,15 @@ ZENTI_NOINLINE void fault(std::string message, std::source_location where) {
     report += message;
     report += '\n';
     switch (mode) {
-    case fault_trace::hint:
+    case trace::fault_trace::hint:
         if (!hint_given.exchange(true))
             report += "note: set the environment variable ZENTI_TRACE=1 to see a stack trace of the fault\n";
         break;
-    case fault_trace::full:
+    case trace::fault_trace::full:
         report += "stack trace:\n";
         report += trace::format(frames, false, nullptr);
         break;
-    case fault_trace::own: {
+    case trace::fault_trace::own: {
         int left_out = 0;
         report += "stack trace:\n";
         report += trace::format(frames, true, &left_out);

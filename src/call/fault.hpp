@@ -1,6 +1,5 @@
-// Internal faults: the report written to standard error, the InternalFault
-// class that carries one into Python, and the trace settings, read once per
-// process from the environment.
+// Internal faults: the report written to standard error and the InternalFault
+// class that carries one into Python.
 #pragma once
 
 #include <Python.h>
@@ -44,22 +43,5 @@ namespace detail {
 // wrappers' catch).
 ZENTI_COLD void set_current_exception() noexcept;
 }  // namespace detail
-
-enum class fault_trace : unsigned char {
-    hint,       // no trace; a hint on the first fault of the process
-    own,        // this module's frames only
-    full,       // every frame
-};
-
-struct trace_settings {
-    bool capture_errors;  // a new module error captures a stack trace
-    fault_trace faults;
-};
-
-const trace_settings& settings() noexcept;
-
-// Names of the environment variables.
-inline constexpr const char* trace_variable = "ZENTI_TRACE";
-inline constexpr const char* error_trace_variable = "ZENTI_ERROR_TRACE";
 
 }  // namespace zenti

@@ -1,6 +1,6 @@
 // The trace's text, the same on every platform; the frames' names and
 // modules come from the platform's capture file.
-#include "call/backtrace.hpp"
+#include "tracing/backtrace.hpp"
 
 namespace zenti::trace {
 

@@ -2,7 +2,7 @@
 // the module that holds each one and the offset in it. No names: a frame
 // reads as the dladdr-only fallback's unnamed frames do elsewhere, and the
 // module's kept symbols resolve the offset offline.
-#include "call/backtrace.hpp"
+#include "tracing/backtrace.hpp"
 
 #include "core/portable.hpp"
 

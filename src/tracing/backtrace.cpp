@@ -4,7 +4,7 @@
 // Elsewhere, or with ZENTI_TRACE_DLADDR_ONLY, a frame gets what dladdr gives:
 // an own frame may then be "<unknown>", still placed by its offset in the
 // module, which the kept symbol table resolves offline.
-#include "call/backtrace.hpp"
+#include "tracing/backtrace.hpp"
 
 #include "core/portable.hpp"
 
