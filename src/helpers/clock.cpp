@@ -2,8 +2,7 @@
 #include "call/args.hpp"
 #include "call/entry.hpp"
 #include "datetime_exchange/exchange.hpp"
-#include "module/register.hpp"
-#include "types/docs.hpp"
+#include "registry/functions.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -60,9 +59,9 @@ UtcFields utc_now() {
         .to_micros();
 }
 
-const signature<1> ms_to_date_sig{{"ts"}, "ms_to_date()"};
+}  // namespace
 
-PyObject* now_date(PyObject*, PyObject*) noexcept {
+PyObject* fn::now_date::call(PyObject*, PyObject*) noexcept {
     return entry([] {
         // The table first: the fields then go straight from the arithmetic
         // to the constructor's registers, with nothing kept across a call.
@@ -71,32 +70,25 @@ PyObject* now_date(PyObject*, PyObject*) noexcept {
     });
 }
 
-PyObject* now_ms(PyObject*, PyObject*) noexcept {
+PyObject* fn::now_ms::call(PyObject*, PyObject*) noexcept {
     return entry([] {
         const timespec ts = read_clock();
         return new_value(PyLong_FromLongLong(unix_millis(ts.tv_sec, static_cast<uint32_t>(ts.tv_nsec))));
     });
 }
 
-PyObject* ms_to_date(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+PyObject* fn::ms_to_date::call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
     return entry([&] {
         std::array<PyObject*, 1> a;
-        parse_args(ms_to_date_sig, args, nargs, kwnames, a);
+        parse_args(sig, args, nargs, kwnames, a);
         const long long ts = int64_of(a[0]);
         if (ts == -1 && PyErr_Occurred()) [[unlikely]]
-            throw_labelled("ts");
+            throw_labelled(params[0]);
         const std::optional<UtcDateTime> when = UtcDateTime::from_unix_millis(ts);
         if (!when) [[unlikely]]
             throw_module_error("时间戳转换失败");
         return utc_to_py(*when);
     });
 }
-
-}  // namespace
-
-const function_description ms_to_date_function{"ms_to_date", as_cfunction(ms_to_date), fastcall_flags,
-                                               docs::ms_to_date};
-const function_description now_date_function{"now_date", as_cfunction(now_date), noargs_flags, docs::now_date};
-const function_description now_ms_function{"now_ms", as_cfunction(now_ms), noargs_flags, docs::now_ms};
 
 }  // namespace zenti

@@ -4,21 +4,16 @@
 #include "core/portable.hpp"
 #include "core/rfc3339.hpp"
 #include "datetime_exchange/exchange.hpp"
-#include "module/register.hpp"
-#include "types/docs.hpp"
+#include "registry/functions.hpp"
 
 #include <cstring>
 
 namespace zenti {
 namespace {
 
-const signature<1> str_to_date_sig{{"s"}, "str_to_date()"};
-const signature<1> date_to_str_sig{{"d"}, "date_to_str()"};
-const signature<1> truncate_to_day_sig{{"date"}, "truncate_to_day()"};
-
 [[noreturn]] ZENTI_COLD void refuse_text(PyObject* obj) {
     set_conversion_error(obj, "PyString");
-    throw_labelled("s");
+    throw_labelled(fn::str_to_date::params[0]);
 }
 
 struct utf8_text {
@@ -71,7 +66,7 @@ ZENTI_AS_DECLARED PyObject* str_to_date_any(PyObject*, PyObject* const* args, Py
                                          PyObject* kwnames) noexcept {
     return entry([&] {
         std::array<PyObject*, 1> a;
-        parse_args(str_to_date_sig, args, nargs, kwnames, a);
+        parse_args(fn::str_to_date::sig, args, nargs, kwnames, a);
         if (!PyUnicode_Check(a[0])) [[unlikely]]
             refuse_text(a[0]);
         if (cpython::is_compact_ascii(a[0]))
@@ -80,12 +75,14 @@ ZENTI_AS_DECLARED PyObject* str_to_date_any(PyObject*, PyObject* const* args, Py
     });
 }
 
-PyObject* str_to_date(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+}  // namespace
+
+PyObject* fn::str_to_date::call(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
     return entry_handing_on([&] {
         // The common call, one compact ASCII str of a common layout's length
         // (by position, or by its interned name), goes by one table jump to
         // the reader of its length.
-        if (sole_argument(str_to_date_sig, nargs, kwnames) && PyUnicode_Check(args[0]) &&
+        if (sole_argument(sig, nargs, kwnames) && PyUnicode_Check(args[0]) &&
             cpython::is_compact_ascii(args[0])) [[likely]] {
             PyObject* s = args[0];
             const auto k = static_cast<std::size_t>(cpython::compact_ascii_length(s)) - rfc3339::shortest_common;
@@ -95,6 +92,8 @@ PyObject* str_to_date(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
         return str_to_date_any(self, args, nargs, kwnames);
     });
 }
+
+namespace {
 
 // The text of a Python value's fields. Written before the allocation, so
 // that the fields need not outlive the call; expanded on both of date_to_str's
@@ -126,12 +125,16 @@ ZENTI_ALWAYS_INLINE PyObject* text_of(const UtcFields& v) {
 
 // A value the inline reading declines: every check, then its text. Out of
 // line, so that the common path saves no registers for it.
-ZENTI_NOINLINE PyObject* checked_text_of(PyObject* d) { return text_of(detail::py_to_utc_checked(d, "d")); }
+ZENTI_NOINLINE PyObject* checked_text_of(PyObject* d) {
+    return text_of(detail::py_to_utc_checked(d, fn::date_to_str::params[0]));
+}
 
-PyObject* date_to_str(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+}  // namespace
+
+PyObject* fn::date_to_str::call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
     return entry([&] {
         std::array<PyObject*, 1> a;
-        parse_args(date_to_str_sig, args, nargs, kwnames, a);
+        parse_args(sig, args, nargs, kwnames, a);
         UtcFields v;
         if (read_utc_datetime(a[0], datetime_api(), v)) [[likely]]
             return text_of(v);
@@ -139,29 +142,24 @@ PyObject* date_to_str(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
     });
 }
 
+namespace {
+
 // Nanoseconds since the epoch must fit in 64 bits (1677-09-21 to 2262-04-11).
 [[noreturn]] ZENTI_COLD ZENTI_NOINLINE void refuse_nanosecond_range() {
     throw_module_error("timestamp exceeds num_nanoseconds limit");
 }
 
-PyObject* truncate_to_day(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+}  // namespace
+
+PyObject* fn::truncate_to_day::call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
     return entry([&] {
         std::array<PyObject*, 1> a;
-        parse_args(truncate_to_day_sig, args, nargs, kwnames, a);
-        const UtcFields v = py_to_utc(a[0], "date");
+        parse_args(sig, args, nargs, kwnames, a);
+        const UtcFields v = py_to_utc(a[0], params[0]);
         if (!fits_unix_nanos(v)) [[unlikely]]
             refuse_nanosecond_range();
         return new_utc_datetime(datetime_api(), v.start_of_day());
     });
 }
-
-}  // namespace
-
-const function_description truncate_to_day_function{"truncate_to_day", as_cfunction(truncate_to_day),
-                                                    fastcall_flags, docs::truncate_to_day};
-const function_description str_to_date_function{"str_to_date", as_cfunction(str_to_date), fastcall_flags,
-                                                docs::str_to_date};
-const function_description date_to_str_function{"date_to_str", as_cfunction(date_to_str), fastcall_flags,
-                                                docs::date_to_str};
 
 }  // namespace zenti

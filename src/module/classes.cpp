@@ -1,4 +1,4 @@
-#include "module/classes.hpp"
+#include "registry/classes.hpp"
 
 #include "call/entry.hpp"
 #include "core/portable.hpp"

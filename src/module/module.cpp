@@ -1,7 +1,7 @@
 // PyInit_zenti: single-phase initialisation and the registration table.
 #include "call/entry.hpp"
 #include "call/publish.hpp"
-#include "module/classes.hpp"
+#include "registry/classes.hpp"
 #include "module/injection.hpp"
 #include "module/register.hpp"
 #include "types/records.hpp"
@@ -28,23 +28,18 @@ PyModuleDef module_def = {
 std::atomic<int64_t> first_interpreter{-1};
 std::atomic<PyObject*> module_cell{nullptr};  // kept for the life of the process
 
-// The module's names: every class, in class_id order, then the functions.
-const function_description* const functions[] = {
-    &safe_float_function, &truncate_to_day_function, &str_to_date_function, &date_to_str_function,
-    &ms_to_date_function, &now_date_function,        &now_ms_function,
-};
-
 void module_body(PyObject* module) {
     // A test build can arrange an __all__ that is not a list.
     if (injected("all")) {
         ref not_a_list = check(PyTuple_New(0));
         check_status(PyObject_SetAttrString(module, "__all__", not_a_list.ptr()));
     }
+    // Every class, in class_id order, then the functions.
     for (int i = 0; i < class_count; ++i) {
         const auto id = static_cast<class_id>(i);
         register_name(module, describe(id).name, cpython::as_object(lookup_class(id)));
     }
-    for (const function_description* f : functions) bind_function(module, *f);
+    bind_functions(module);
     // The one attribute beyond the eighteen, set after them.
     publish_api(module);
 }

@@ -1,6 +1,7 @@
 #include "module/register.hpp"
 
 #include "call/publish.hpp"
+#include "registry/functions.hpp"
 #include "module/injection.hpp"
 
 namespace zenti {
@@ -16,25 +17,28 @@ std::atomic<PyObject*> name_name{nullptr};
 
 // Function objects point at their definition for as long as they live, so
 // the definitions are static: each a one-entry table, as
-// PyModule_AddFunctions takes them. A retried import reuses its function's
-// table; each is written once, by the first import (the import system runs
-// one import of the module at a time), before any function object exists.
-struct method_slot {
-    const function_description* of;
-    PyMethodDef defs[2];  // the function's, then the table's end
-};
-method_slot method_slots[8];
+// PyModule_AddFunctions takes them.
+#define ZENTI_DEFINITION(NAME, ...)                                                                   \
+    {{#NAME, cpython::as_cfunction(&fn::NAME::call), flags_of<fn::NAME::count>, fn::NAME::doc}, \
+     {nullptr, nullptr, 0, nullptr}},
+PyMethodDef definitions[][2] = {ZENTI_FUNCTIONS(ZENTI_DEFINITION)};
+#undef ZENTI_DEFINITION
 
-PyMethodDef* definitions_for(const function_description& f) {
-    for (method_slot& slot : method_slots) {
-        if (slot.of == nullptr) {
-            slot.of = &f;
-            slot.defs[0] = {f.name, f.entry, f.flags, f.doc};
-            slot.defs[1] = {nullptr, nullptr, 0, nullptr};
-        }
-        if (slot.of == &f) return slot.defs;
+void bind_function(PyObject* module, PyMethodDef* defs) {
+    // Made as a module definition's functions are: on a free-threaded build
+    // that gives the function object a deferred reference count, so threads
+    // calling it at once do not contend on its count.
+    check_status(PyModule_AddFunctions(module, defs));
+    ref function = check(PyObject_GetAttrString(module, defs[0].ml_name));
+    ref name = check(PyObject_GetAttr(function.ptr(), interned(name_name, "__name__")));
+    if (!PyUnicode_Check(name.ptr())) {
+        set_conversion_error(name.ptr(), "PyString");
+        throw_python_error();
     }
-    fault("more functions than method definitions");
+    Py_ssize_t size = 0;
+    const char* text = PyUnicode_AsUTF8AndSize(name.ptr(), &size);
+    if (text == nullptr) throw_python_error();
+    register_name(module, text, function.ptr());
 }
 
 // The module's __all__, made empty when it is missing.
@@ -67,22 +71,8 @@ void register_name(PyObject* module, const char* name, PyObject* value) {
     check_status(PyObject_SetAttr(module, key.ptr(), value));
 }
 
-void bind_function(PyObject* module, const function_description& f) {
-    // Made as a module definition's functions are: on a free-threaded build
-    // that gives the function object a deferred reference count, so threads
-    // calling it at once do not contend on its count.
-    PyMethodDef* defs = definitions_for(f);
-    check_status(PyModule_AddFunctions(module, defs));
-    ref function = check(PyObject_GetAttrString(module, defs[0].ml_name));
-    ref name = check(PyObject_GetAttr(function.ptr(), interned(name_name, "__name__")));
-    if (!PyUnicode_Check(name.ptr())) {
-        set_conversion_error(name.ptr(), "PyString");
-        throw_python_error();
-    }
-    Py_ssize_t size = 0;
-    const char* text = PyUnicode_AsUTF8AndSize(name.ptr(), &size);
-    if (text == nullptr) throw_python_error();
-    register_name(module, text, function.ptr());
+void bind_functions(PyObject* module) {
+    for (PyMethodDef* defs : definitions) bind_function(module, defs);
 }
 
 }  // namespace zenti

@@ -4,8 +4,7 @@
 #include "call/entry.hpp"
 #include "call/publish.hpp"
 #include "core/portable.hpp"
-#include "types/docs.hpp"
-#include "types/enum_values.hpp"
+#include "registry/enumerations.hpp"
 
 #include <atomic>
 #include <cstring>
@@ -95,7 +94,6 @@ struct enum_of;
     template <>                           \
     struct enum_of<class_id::NAME> {      \
         using type = NAME;                \
-        static constexpr const char* doc = docs::NAME; \
     };
 ZENTI_ENUMERATIONS(ZENTI_ENUM_OF)
 #undef ZENTI_ENUM_OF
@@ -116,7 +114,7 @@ struct enum_class {
     using E = typename enum_of<Id>::type;
     static constexpr std::string_view name = enumeration<E>::name;
     static constexpr std::size_t count = enumeration<E>::count;
-    static constexpr const char* doc = enum_of<Id>::doc;
+    static constexpr const char* doc = enumeration<E>::doc;
     static constexpr auto spec_name = [] {
         std::array<char, sizeof("builtins.") + name.size()> text{};
         std::string_view("builtins.").copy(text.data(), 9);

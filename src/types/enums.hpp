@@ -1,7 +1,7 @@
 // The seven enumeration classes.
 #pragma once
 
-#include "module/classes.hpp"
+#include "registry/classes.hpp"
 
 #include <cstdint>
 

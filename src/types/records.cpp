@@ -9,9 +9,9 @@
 #include "core/instant.hpp"
 #include "core/utf8.hpp"
 #include "datetime_exchange/exchange.hpp"
-#include "types/enum_values.hpp"
+#include "registry/enumerations.hpp"
 #include "types/enums.hpp"
-#include "types/record_fields.hpp"
+#include "registry/record_fields.hpp"
 
 #include <zenti/zenti_api.h>
 

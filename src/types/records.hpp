@@ -1,7 +1,7 @@
 // The record classes (record_fields.hpp) and the C API that makes them.
 #pragma once
 
-#include "module/classes.hpp"
+#include "registry/classes.hpp"
 
 namespace zenti {
 

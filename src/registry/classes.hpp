@@ -2,8 +2,8 @@
 #pragma once
 
 #include "call/entry.hpp"
-#include "types/enum_values.hpp"
-#include "types/record_fields.hpp"
+#include "registry/enumerations.hpp"
+#include "registry/record_fields.hpp"
 #include "core/portable.hpp"
 
 #include <atomic>
