@@ -11,10 +11,7 @@ namespace {
 
 [[noreturn]] ZENTI_COLD void raise_type_error(const std::string& text) { throw make_error(PyExc_TypeError, text); }
 
-PyObject* interned_name(const arg_spec& spec, Py_ssize_t i) {
-    if (PyObject* name = spec.interned[i].load(std::memory_order_acquire)) return name;
-    return publish(spec.interned[i], new_value(PyUnicode_InternFromString(spec.params[i])));
-}
+PyObject* interned_name(const arg_spec& spec, Py_ssize_t i) { return interned(spec.interned[i], spec.params[i]); }
 
 // The parameter a keyword names, or -1. Identity with the interned name
 // first; then the keyword's UTF-8 text (-2 when it has none).
@@ -43,6 +40,11 @@ Py_ssize_t match_keyword(const arg_spec& spec, PyObject* key) {
 }
 
 }  // namespace
+
+PyObject* interned(std::atomic<PyObject*>& cell, const char* text) {
+    if (PyObject* name = cell.load(std::memory_order_acquire)) return name;
+    return publish(cell, new_value(PyUnicode_InternFromString(text)));
+}
 
 void parse_args_slow(const arg_spec& spec, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                      PyObject** slots) {

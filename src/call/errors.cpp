@@ -114,6 +114,11 @@ python_error make_error(PyObject* type, const std::string& text) { return make_e
 
 void python_error::restore() noexcept { cpython::restore_exception(exception_.release()); }
 
+python_error&& python_error::caused_by(handle cause) && noexcept {
+    PyException_SetCause(exception_.ptr(), ref::borrow(cause.ptr()).release());
+    return std::move(*this);
+}
+
 ZENTI_NOINLINE module_error::module_error(const char* message) : text_(message) {
     if (!trace::settings().capture_errors) return;
     // Leave out this constructor and throw_module_error.
@@ -137,10 +142,8 @@ void throw_labelled(const char* param) {
     // lone surrogates included.
     ref text = str_of(original.value().ptr());
     ref label = ref::steal(new_value(PyUnicode_FromFormat("argument '%s': %U", param, text.ptr())));
-    python_error labelled = make_error(PyExc_TypeError, label);
-    PyObject* cause = PyException_GetCause(original.value().ptr());
-    PyException_SetCause(labelled.value().ptr(), cause ? cause : ref::borrow(Py_None).release());
-    throw labelled;
+    ref cause = ref::steal(PyException_GetCause(original.value().ptr()));
+    throw make_error(PyExc_TypeError, label).caused_by(cause ? cause.ptr() : Py_None);
 }
 
 void set_conversion_error(PyObject* obj, const char* target) {

@@ -28,6 +28,8 @@ public:
 
     // Makes this the interpreter's current exception.
     void restore() noexcept;
+    // Chains `cause` as __cause__ (which sets __suppress_context__ too).
+    python_error&& caused_by(handle cause) && noexcept;
     handle type() const noexcept { return cpython::as_object(Py_TYPE(exception_.ptr())); }
     handle value() const noexcept { return exception_; }
 

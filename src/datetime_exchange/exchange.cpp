@@ -4,6 +4,7 @@
 #include "datetime_exchange/exchange.hpp"
 
 #include "call/errors.hpp"
+#include "call/publish.hpp"
 #include "core/portable.hpp"
 
 #include <datetime.h>
@@ -89,13 +90,9 @@ const datetime_maker& import_datetime_table() {
     // first published is kept for the life of the process and the other is
     // dropped. Both name the same objects anyway.
     if (const datetime_maker* stored = datetime_table.load(std::memory_order_acquire)) return *stored;
-    auto* mine = new datetime_maker{imported->DateTime_FromDateAndTimeAndFold, imported->TimeZone_UTC,
-                                    imported->DateTimeType};
-    const datetime_maker* first = nullptr;
-    if (datetime_table.compare_exchange_strong(first, mine, std::memory_order_acq_rel, std::memory_order_acquire))
-        return *mine;
-    delete mine;
-    return *first;
+    const auto* mine = new datetime_maker{imported->DateTime_FromDateAndTimeAndFold, imported->TimeZone_UTC,
+                                          imported->DateTimeType};
+    return *publish(datetime_table, mine, [](const datetime_maker* loser) { delete loser; });
 }
 
 PyObject* leap_second_to_py(const UtcFields& v) {

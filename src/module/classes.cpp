@@ -1,6 +1,7 @@
 #include "registry/classes.hpp"
 
 #include "call/entry.hpp"
+#include "call/publish.hpp"
 #include "core/portable.hpp"
 #include "module/injection.hpp"
 #include "types/enums.hpp"
@@ -62,17 +63,14 @@ private:
 };
 
 [[noreturn]] ZENTI_COLD void fail_class(const class_description& d, python_error cause) {
-    python_error outer =
-        make_error(PyExc_RuntimeError, std::string("An error occurred while initializing class ") + d.name);
-    PyException_SetCause(outer.value().ptr(), ref::borrow(cause.value().ptr()).release());
-    throw outer;
+    throw make_error(PyExc_RuntimeError, std::string("An error occurred while initializing class ") + d.name)
+        .caused_by(cause.value());
 }
 
 [[noreturn]] ZENTI_COLD void fail_class_part(const class_description& d, const char* part, python_error cause) {
-    python_error inner = make_error(
-        PyExc_RuntimeError, std::string("An error occurred while initializing `") + d.name + "." + part + "`");
-    PyException_SetCause(inner.value().ptr(), ref::borrow(cause.value().ptr()).release());
-    fail_class(d, std::move(inner));
+    fail_class(d, make_error(PyExc_RuntimeError,
+                             std::string("An error occurred while initializing `") + d.name + "." + part + "`")
+                      .caused_by(cause.value()));
 }
 
 PyTypeObject* create_type(const class_description& d) {
@@ -143,16 +141,9 @@ PyTypeObject* lookup_class(class_id id) {
     const class_description& d = describe(id);
     PyTypeObject* type = cell.type.load(std::memory_order_acquire);
     if (type == nullptr) {
-        PyTypeObject* made = create_type(d);
         // Should another thread have made the class meanwhile, the first
         // published is kept and this one dropped.
-        PyTypeObject* first = nullptr;
-        if (cell.type.compare_exchange_strong(first, made, std::memory_order_acq_rel, std::memory_order_acquire)) {
-            type = made;
-        } else {
-            ref drop = ref::steal(cpython::as_object(made));
-            type = first;
-        }
+        type = publish(cell.type, create_type(d), [](PyTypeObject* loser) { Py_DECREF(loser); });
     }
     if (!cell.filled.load(std::memory_order_acquire)) fill_attributes(id, d, type);
     return type;

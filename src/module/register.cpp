@@ -7,11 +7,6 @@
 namespace zenti {
 namespace {
 
-PyObject* interned(std::atomic<PyObject*>& slot, const char* text) {
-    if (PyObject* name = slot.load(std::memory_order_acquire)) return name;
-    return publish(slot, new_value(PyUnicode_InternFromString(text)));
-}
-
 std::atomic<PyObject*> all_name{nullptr};
 std::atomic<PyObject*> name_name{nullptr};
 
