@@ -35,8 +35,7 @@ Py_ssize_t match_keyword(const arg_spec& spec, PyObject* key) {
     ref text = check(PyObject_Str(key));
     ref message = ref::steal(new_value(
         PyUnicode_FromFormat("%s got an unexpected keyword argument '%U'", spec.full_name, text.ptr())));
-    PyErr_SetObject(PyExc_TypeError, message.ptr());
-    throw_python_error();
+    throw make_error(PyExc_TypeError, message);
 }
 
 }  // namespace
@@ -81,13 +80,22 @@ void parse_args_slow(const arg_spec& spec, PyObject* const* args, Py_ssize_t nar
                      " required positional " + (missing == 1 ? "argument" : "arguments") + ": " + names);
 }
 
-long long int64_of(PyObject* o) {
+long long int64_arg(PyObject* o, const char* param) {
     int overflow = 0;
     const long long v = PyLong_AsLongLongAndOverflow(o, &overflow);
-    if (overflow != 0) [[unlikely]] {
-        PyErr_SetObject(PyExc_OverflowError, text_value("Python int too large to convert to C long").ptr());
-        return -1;
-    }
+    if (overflow != 0) [[unlikely]]
+        throw labelled(make_error(PyExc_OverflowError, "Python int too large to convert to C long"), param);
+    if (v == -1 && PyErr_Occurred()) [[unlikely]]
+        throw_labelled(param);
+    return v;
+}
+
+double double_arg(PyObject* o, const char* param) {
+    if (PyFloat_CheckExact(o)) [[likely]]
+        return PyFloat_AS_DOUBLE(o);
+    const double v = PyFloat_AsDouble(o);
+    if (v == -1.0 && PyErr_Occurred()) [[unlikely]]
+        throw_labelled(param);
     return v;
 }
 

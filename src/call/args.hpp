@@ -19,11 +19,14 @@ struct arg_spec {
     std::atomic<PyObject*>* interned;  // interned parameter names, published at first need
 };
 
-// An int, or an object with __index__, read as 64 bits on every platform (a
-// C long is 32 bits on Windows). Past 64 bits it raises the OverflowError
-// that a 64-bit C long gives, so that the text is the same everywhere.
-// -1 with the error set on failure.
-long long int64_of(PyObject* o);
+// Parameter `param`'s argument as an int, or an object with __index__, read
+// as 64 bits on every platform (a C long is 32 bits on Windows). Past 64 bits
+// it raises the OverflowError that a 64-bit C long gives, so that the text is
+// the same everywhere; every error is labelled.
+long long int64_arg(PyObject* o, const char* param);
+
+// Parameter `param`'s argument as a float (or what converts to one).
+double double_arg(PyObject* o, const char* param);
 
 template <std::size_t N>
 struct signature {

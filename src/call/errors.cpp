@@ -134,26 +134,27 @@ ZENTI_NOINLINE void throw_module_error(const char* message) { throw module_error
 
 void throw_python_error() { throw take_pending(); }
 
-void throw_labelled(const char* param) {
+void throw_labelled(const char* param) { throw labelled(take_pending(), param); }
+
+python_error labelled(python_error original, const char* param) {
     assert(param != nullptr);
-    python_error original = take_pending();
-    if (original.type().ptr() != PyExc_TypeError) throw original;
+    if (original.type().ptr() != PyExc_TypeError) return original;
     // Joined as str objects: the original text may hold any code point,
     // lone surrogates included.
     ref text = str_of(original.value().ptr());
     ref label = ref::steal(new_value(PyUnicode_FromFormat("argument '%s': %U", param, text.ptr())));
     ref cause = ref::steal(PyException_GetCause(original.value().ptr()));
-    throw make_error(PyExc_TypeError, label).caused_by(cause ? cause.ptr() : Py_None);
+    return make_error(PyExc_TypeError, label).caused_by(cause ? cause.ptr() : Py_None);
 }
 
-void set_conversion_error(PyObject* obj, const char* target) {
+python_error conversion_error(PyObject* obj, const char* target) {
     assert(obj != nullptr && target != nullptr);
     std::string text = "'";
     text += text_or(ref::steal(PyType_GetQualName(Py_TYPE(obj))), "<failed to extract type name>");
     text += "' object cannot be converted to '";
     text += target;
     text += '\'';
-    PyErr_SetObject(PyExc_TypeError, text_value(text).ptr());
+    return make_error(PyExc_TypeError, text);
 }
 
 void print_pending_error() noexcept {

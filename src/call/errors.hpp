@@ -73,15 +73,19 @@ ref text_value(const std::string& text, std::source_location where = std::source
 // (SystemError if none is set; an InternalFault resumes as a fault).
 [[noreturn]] ZENTI_COLD void throw_python_error();
 
-// As throw_python_error, but an exact TypeError is relabelled with the
-// name of the parameter whose conversion failed.
+// `original` as the error of converting parameter `param`: an exact
+// TypeError relabelled "argument 'param': ...", keeping its cause; any other
+// error as it is.
+ZENTI_COLD python_error labelled(python_error original, const char* param);
+
+// The pending error of converting parameter `param`, labelled.
 [[noreturn]] ZENTI_COLD void throw_labelled(const char* param);
 
 [[noreturn]] ZENTI_COLD void throw_module_error(const char* message);
 
-// Sets the TypeError for an object that is not of the kind `target` names
-// (a text that cannot be built is a fault).
-ZENTI_COLD void set_conversion_error(PyObject* obj, const char* target);
+// The TypeError for an object that is not of the kind `target` names (a
+// text that cannot be built is a fault).
+ZENTI_COLD python_error conversion_error(PyObject* obj, const char* target);
 
 // Prints the pending exception with its traceback to sys.stderr, as the
 // interpreter's default hook does, and clears it.
@@ -99,8 +103,18 @@ inline ref check(PyObject* p) {
     return ref::steal(p);
 }
 
+// A pointer an interpreter call returns that is no new reference (a
+// borrowed object, a buffer), null on failure.
+template <class T>
+inline T* check_pointer(T* p) {
+    if (p == nullptr) [[unlikely]]
+        throw_python_error();
+    return p;
+}
+
 // A status of an interpreter call that fails with -1.
-inline int check_status(int status) {
+template <class Status>
+inline Status check_status(Status status) {
     if (status < 0) [[unlikely]]
         throw_python_error();
     return status;

@@ -17,13 +17,11 @@ namespace {
 
 [[noreturn]] ZENTI_COLD void refuse(PyObject* type, const char* message, const char* param) {
     // A text that cannot be made is a fault, not a bare MemoryError.
-    PyErr_SetObject(type, text_value(message).ptr());
-    throw_labelled(param);
+    throw labelled(make_error(type, message), param);
 }
 
 [[noreturn]] ZENTI_COLD void refuse_type(PyObject* obj, const char* param) {
-    set_conversion_error(obj, "PyDateTime");
-    throw_labelled(param);
+    throw labelled(conversion_error(obj, "PyDateTime"), param);
 }
 
 // tzinfo == datetime.timezone.utc, as Python would evaluate it.

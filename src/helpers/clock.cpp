@@ -81,9 +81,7 @@ PyObject* fn::ms_to_date::call(PyObject*, PyObject* const* args, Py_ssize_t narg
     return entry([&] {
         std::array<PyObject*, 1> a;
         parse_args(sig, args, nargs, kwnames, a);
-        const long long ts = int64_of(a[0]);
-        if (ts == -1 && PyErr_Occurred()) [[unlikely]]
-            throw_labelled(params[0]);
+        const long long ts = int64_arg(a[0], params[0]);
         const std::optional<UtcDateTime> when = UtcDateTime::from_unix_millis(ts);
         if (!when) [[unlikely]]
             throw_module_error("时间戳转换失败");

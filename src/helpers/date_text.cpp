@@ -12,8 +12,7 @@ namespace zenti {
 namespace {
 
 [[noreturn]] ZENTI_COLD void refuse_text(PyObject* obj) {
-    set_conversion_error(obj, "PyString");
-    throw_labelled(fn::str_to_date::params[0]);
+    throw labelled(conversion_error(obj, "PyString"), fn::str_to_date::params[0]);
 }
 
 struct utf8_text {
@@ -24,7 +23,7 @@ struct utf8_text {
 // The UTF-8 of a str that is not compact ASCII.
 ZENTI_COLD ZENTI_NOINLINE utf8_text non_ascii_utf8(PyObject* s) {
     utf8_text out;
-    if ((out.data = PyUnicode_AsUTF8AndSize(s, &out.size)) == nullptr) throw_python_error();
+    out.data = check_pointer(PyUnicode_AsUTF8AndSize(s, &out.size));
     return out;
 }
 

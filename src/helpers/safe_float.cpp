@@ -9,14 +9,11 @@ PyObject* fn::safe_float::call(PyObject*, PyObject* const* args, Py_ssize_t narg
     return entry([&]() -> PyObject* {
         std::array<PyObject*, 2> a;
         parse_args(sig, args, nargs, kwnames, a);
-        const double value = PyFloat_CheckExact(a[0]) ? PyFloat_AS_DOUBLE(a[0]) : PyFloat_AsDouble(a[0]);
-        if (value == -1.0 && PyErr_Occurred()) throw_labelled(params[0]);
-        const long long decimals = int64_of(a[1]);
-        if (decimals == -1 && PyErr_Occurred()) throw_labelled(params[1]);
-        if (decimals < 0 || decimals > 4294967295LL) {
-            PyErr_SetObject(PyExc_OverflowError, text_value("out of range integral type conversion attempted").ptr());
-            throw_labelled(params[1]);
-        }
+        [[maybe_unused]] const double value = double_arg(a[0], params[0]);
+        const long long decimals = int64_arg(a[1], params[1]);
+        if (decimals < 0 || decimals > 4294967295LL)
+            throw labelled(make_error(PyExc_OverflowError, "out of range integral type conversion attempted"),
+                           params[1]);
         fault("not yet implemented");
     });
 }

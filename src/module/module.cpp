@@ -46,7 +46,7 @@ void module_body(PyObject* module) {
 
 PyObject* init() {
     const int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
-    if (id == -1) throw_python_error();
+    check_status(id);
 #if PY_VERSION_HEX >= 0x030C0000 && PY_VERSION_HEX < 0x030D0000
     // 3.12 refuses a single-phase module in an isolated interpreter only
     // once PyInit has returned, when the claim and the classes would be

@@ -26,13 +26,9 @@ void bind_function(PyObject* module, PyMethodDef* defs) {
     check_status(PyModule_AddFunctions(module, defs));
     ref function = check(PyObject_GetAttrString(module, defs[0].ml_name));
     ref name = check(PyObject_GetAttr(function.ptr(), interned(name_name, "__name__")));
-    if (!PyUnicode_Check(name.ptr())) {
-        set_conversion_error(name.ptr(), "PyString");
-        throw_python_error();
-    }
+    if (!PyUnicode_Check(name.ptr())) throw conversion_error(name.ptr(), "PyString");
     Py_ssize_t size = 0;
-    const char* text = PyUnicode_AsUTF8AndSize(name.ptr(), &size);
-    if (text == nullptr) throw_python_error();
+    const char* text = check_pointer(PyUnicode_AsUTF8AndSize(name.ptr(), &size));
     register_name(module, text, function.ptr());
 }
 
@@ -53,10 +49,7 @@ ref all_of(PyObject* module) {
 void register_name(PyObject* module, const char* name, PyObject* value) {
     ref key = ref::steal(new_value(PyUnicode_FromString(name)));
     ref all = all_of(module);
-    if (!PyList_Check(all.ptr())) {
-        set_conversion_error(all.ptr(), "PyList");
-        throw_python_error();
-    }
+    if (!PyList_Check(all.ptr())) throw conversion_error(all.ptr(), "PyList");
     bool appended = false;
     if (injected("append", name))
         PyErr_NoMemory();

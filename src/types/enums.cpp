@@ -168,8 +168,7 @@ const class_description* const descriptions[] = {ZENTI_ENUMERATIONS(ZENTI_DESCRI
 PyObject* new_member(class_id cls, uint8_t value) {
     assert(cls < first_record_class && value < enum_description(cls).attribute_count);
     PyTypeObject* type = class_object(cls);
-    PyObject* obj = type->tp_alloc(type, 0);
-    if (obj == nullptr) throw_python_error();
+    PyObject* obj = check_pointer(type->tp_alloc(type, 0));
     cpython::instance<enum_object>(obj).value = value;
     return obj;
 }
