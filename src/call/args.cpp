@@ -80,15 +80,13 @@ void parse_args_slow(const arg_spec& spec, PyObject* const* args, Py_ssize_t nar
                      " required positional " + (missing == 1 ? "argument" : "arguments") + ": " + names);
 }
 
-long long int64_arg(PyObject* o, const char* param) {
-    int overflow = 0;
-    const long long v = PyLong_AsLongLongAndOverflow(o, &overflow);
-    if (overflow != 0) [[unlikely]]
+namespace detail {
+void refuse_int64(const char* param, int overflow) {
+    if (overflow != 0)
         throw labelled(make_error(PyExc_OverflowError, "Python int too large to convert to C long"), param);
-    if (v == -1 && PyErr_Occurred()) [[unlikely]]
-        throw_labelled(param);
-    return v;
+    throw_labelled(param);
 }
+}  // namespace detail
 
 double double_arg(PyObject* o, const char* param) {
     if (PyFloat_CheckExact(o)) [[likely]]

@@ -23,7 +23,16 @@ struct arg_spec {
 // as 64 bits on every platform (a C long is 32 bits on Windows). Past 64 bits
 // it raises the OverflowError that a 64-bit C long gives, so that the text is
 // the same everywhere; every error is labelled.
-long long int64_arg(PyObject* o, const char* param);
+namespace detail {
+[[noreturn]] ZENTI_COLD ZENTI_NOINLINE void refuse_int64(const char* param, int overflow);
+}  // namespace detail
+inline long long int64_arg(PyObject* o, const char* param) {
+    int overflow = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(o, &overflow);
+    if ((v == -1 && PyErr_Occurred()) || overflow != 0) [[unlikely]]
+        detail::refuse_int64(param, overflow);
+    return v;
+}
 
 // Parameter `param`'s argument as a float (or what converts to one).
 double double_arg(PyObject* o, const char* param);
