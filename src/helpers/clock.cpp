@@ -63,9 +63,9 @@ UtcFields utc_now() {
 
 PyObject* fn::now_date::call(PyObject*, PyObject*) noexcept {
     return entry([] {
-        // The table first: the fields then go straight from the arithmetic
-        // to the constructor's registers, with nothing kept across a call.
-        const detail::datetime_maker& api = datetime_api();
+        // The table first, so that the clock's fields go straight into the
+        // constructor, with no call in between to keep them across.
+        const auto& api = datetime_api();
         return new_utc_datetime(api, utc_now());
     });
 }

@@ -94,12 +94,9 @@ PyObject* fn::str_to_date::call(PyObject* self, PyObject* const* args, Py_ssize_
 
 namespace {
 
-// The text of a Python value's fields. Written before the allocation, so
-// that the fields need not outlive the call; expanded on both of date_to_str's
-// paths, so that the common one keeps what it knows of its fields.
 // A text of `length` bytes into a new str: 25 to 32 bytes (whole
 // microseconds) by two overlapping 16-byte copies.
-ZENTI_ALWAYS_INLINE PyObject* str_of(const char* text, std::size_t length) {
+ZENTI_ALWAYS_INLINE PyObject* new_text(const char* text, std::size_t length) {
     const ascii_text out = new_ascii(static_cast<Py_ssize_t>(length));
     if (length <= 32) [[likely]] {
         std::memcpy(out.data, text, 16);
@@ -110,6 +107,8 @@ ZENTI_ALWAYS_INLINE PyObject* str_of(const char* text, std::size_t length) {
     return out.str;
 }
 
+// The text of a value's fields, written before the allocation, so that the
+// fields need not outlive it.
 ZENTI_ALWAYS_INLINE PyObject* text_of(const UtcFields& v) {
     char text[rfc3339::max_length];
     const std::size_t length = rfc3339::write(v, text);
@@ -117,15 +116,9 @@ ZENTI_ALWAYS_INLINE PyObject* text_of(const UtcFields& v) {
         fault("a datetime's year or fraction could not be written");
     // The two common lengths (no fraction, microseconds) each with its
     // offsets as constants, which the writer's branches lead to directly.
-    if (length == 32) return str_of(text, 32);
-    if (length == 25) return str_of(text, 25);
-    return str_of(text, length);
-}
-
-// A value the inline reading declines: every check, then its text. Out of
-// line, so that the common path saves no registers for it.
-ZENTI_NOINLINE PyObject* checked_text_of(PyObject* d) {
-    return text_of(detail::py_to_utc_checked(d, fn::date_to_str::params[0]));
+    if (length == 32) return new_text(text, 32);
+    if (length == 25) return new_text(text, 25);
+    return new_text(text, length);
 }
 
 }  // namespace
@@ -134,10 +127,7 @@ PyObject* fn::date_to_str::call(PyObject*, PyObject* const* args, Py_ssize_t nar
     return entry([&] {
         std::array<PyObject*, 1> a;
         parse_args(sig, args, nargs, kwnames, a);
-        UtcFields v;
-        if (read_utc_datetime(a[0], datetime_api(), v)) [[likely]]
-            return text_of(v);
-        return checked_text_of(a[0]);
+        return text_of(py_to_utc(a[0], params[0]));
     });
 }
 
