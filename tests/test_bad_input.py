@@ -72,7 +72,11 @@ def test_datetime_parameter(name, param, arg):
     (Text("1"), TypeError, "argument 'ts': 'Text' object cannot be interpreted as an integer"),
     (RaisingIndex(), ArithmeticError, "index"),
     (WrongIndex(), TypeError, "argument 'ts': " + interpreter_text(operator.index, WrongIndex())),
+    (2**63, OverflowError, "Python int too large to convert to C long"),
+    (-2**63 - 1, OverflowError, "Python int too large to convert to C long"),
     (2**100, OverflowError, "Python int too large to convert to C long"),
+    (1.5, TypeError, "argument 'ts': 'float' object cannot be interpreted as an integer"),
+    ("1", TypeError, "argument 'ts': 'str' object cannot be interpreted as an integer"),
 ])
 def test_integer_parameter(arg, error, message):
     with pytest.raises(error) as e:

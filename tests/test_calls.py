@@ -42,9 +42,6 @@ FRAME = re.compile(r"^ +(\d+): (.*)\n +at (\S+)\+0x[0-9a-f]+$", re.M)
     (lambda: zenti.safe_float(1.0, value=2.0), "safe_float() got multiple values for argument 'value'"),
     (lambda: zenti.safe_float(1.0, x=2.0), "safe_float() got an unexpected keyword argument 'x'"),
     (lambda: zenti.str_to_date(5), "argument 's': 'int' object cannot be converted to 'PyString'"),
-    (lambda: zenti.date_to_str(dt.date(2024, 1, 1)),
-     "argument 'd': 'date' object cannot be converted to 'PyDateTime'"),
-    (lambda: zenti.ms_to_date(1.5), "argument 'ts': 'float' object cannot be interpreted as an integer"),
     (lambda: zenti.truncate_to_day(dt.datetime(2024, 1, 1)),
      "argument 'date': expected a datetime with non-None tzinfo"),
 ])
@@ -86,11 +83,6 @@ def test_last_parameter_by_keyword(kwargs, capfd):
         zenti.safe_float(1.5, **kwargs)
     assert type(e.value).__name__ == "InternalFault" and e.value.args == ("not yet implemented",)
     capfd.readouterr()
-
-
-def test_keywords_fill_slots():
-    assert zenti.ms_to_date(ts=5) == zenti.ms_to_date(5)
-    assert zenti.str_to_date(s="2024-03-05T14:30:00Z") == dt.datetime(2024, 3, 5, 14, 30, tzinfo=UTC)
 
 
 def test_labelled_error_keeps_the_conversions_cause():

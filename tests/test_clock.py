@@ -48,20 +48,6 @@ def test_outside_the_calendar(ts):
     assert e.value.args == ("时间戳转换失败",)
 
 
-@pytest.mark.parametrize("ts, error, message", [
-    (2**63, OverflowError, "Python int too large to convert to C long"),
-    (-2**63 - 1, OverflowError, "Python int too large to convert to C long"),
-    (1.5, TypeError, "argument 'ts': 'float' object cannot be interpreted as an integer"),
-    ("1", TypeError, "argument 'ts': 'str' object cannot be interpreted as an integer"),
-    (None, TypeError, "argument 'ts': 'NoneType' object cannot be interpreted as an integer"),
-])
-def test_ms_to_date_argument_errors(ts, error, message):
-    with pytest.raises(error) as e:
-        zenti.ms_to_date(ts)
-    assert type(e.value) is error
-    assert e.value.args == (message,)
-
-
 @given(st.integers(min_value=-62135596800000, max_value=253402300799999))
 def test_ms_to_date_matches_integer_arithmetic(ts):
     secs, ms = divmod(ts, 1000)

@@ -61,11 +61,7 @@ def test_fold_is_ignored():
     (dt.datetime(2024, 1, 1, tzinfo=dt.timezone(dt.timedelta(hours=8))), ValueError,
      "expected datetime.timezone.utc"),
     (dt.datetime(2024, 1, 1), TypeError, "argument 'd': expected a datetime with non-None tzinfo"),
-    (dt.date(2024, 1, 1), TypeError, "argument 'd': 'date' object cannot be converted to 'PyDateTime'"),
-    ("2024-01-01T00:00:00Z", TypeError, "argument 'd': 'str' object cannot be converted to 'PyDateTime'"),
-    (1700000000, TypeError, "argument 'd': 'int' object cannot be converted to 'PyDateTime'"),
-    (None, TypeError, "argument 'd': 'NoneType' object cannot be converted to 'PyDateTime'"),
-])
+])  # a value that is no datetime: test_bad_input.py
 def test_refusals(arg, error, message):
     with pytest.raises(error) as e:
         zenti.date_to_str(arg)
