@@ -11,30 +11,20 @@
 
 namespace zenti {
 
+// A body declared noexcept has no outcome but its value: it runs as it is,
+// with nothing to catch.
 template <class Body>
 inline PyObject* entry(Body&& body) noexcept {
-    try {
+    if constexpr (noexcept(body())) {
         return body();
-    } catch (...) {
-        detail::set_current_exception();
-        return nullptr;
+    } else {
+        try {
+            return body();
+        } catch (...) {
+            detail::set_current_exception();
+            return nullptr;
+        }
     }
-}
-
-// For a body with no way to fail: nothing to catch, but named as the entry
-// all the same, so that every function the interpreter calls shows one.
-template <class Body>
-inline PyObject* entry_cannot_fail(Body&& body) noexcept {
-    return body();
-}
-
-// For a function that only chooses which entry point its call goes on to:
-// `choose` reads the arguments, calls nothing else and cannot fail, then
-// hands the call on to an entry point of its own (a tail call). The chosen
-// entry point is the one active.
-template <class Choose>
-inline PyObject* entry_handing_on(Choose&& choose) noexcept {
-    return choose();
 }
 
 // For the release slot, which has no error path.

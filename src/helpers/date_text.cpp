@@ -77,7 +77,8 @@ ZENTI_AS_DECLARED PyObject* str_to_date_any(PyObject*, PyObject* const* args, Py
 }  // namespace
 
 PyObject* fn::str_to_date::call(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
-    return entry_handing_on([&] {
+    // Only chooses which entry point the call goes on to: nothing here fails.
+    return entry([&]() noexcept {
         // The common call, one compact ASCII str of a common layout's length
         // (by position, or by its interned name), goes by one table jump to
         // the reader of its length.

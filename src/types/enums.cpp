@@ -40,7 +40,7 @@ PyObject* enum_int(PyObject* self) noexcept {
     if (kept == nullptr) [[unlikely]]
         return first_member_int(value);
     // Immortal where immortals are known: a new reference as it is.
-    return entry_cannot_fail([&] { return cpython::knows_immortals ? kept : Py_NewRef(kept); });
+    return entry([&]() noexcept { return cpython::knows_immortals ? kept : Py_NewRef(kept); });
 }
 
 // == and != against a member of the same class or an integer; declines
@@ -74,14 +74,14 @@ static_assert(Py_NE == Py_EQ + 1);
 // common cases, without the general path. Neither can fail.
 PyObject* enum_richcompare(PyObject* self, PyObject* other, int op) noexcept {
     // A member is equal to itself, whatever its value.
-    if (self == other && op == Py_EQ) return entry_cannot_fail([] { return cpython::new_bool_ref(Py_True); });
+    if (self == other && op == Py_EQ) return entry([]() noexcept { return cpython::new_bool_ref(Py_True); });
     long long v;
     const auto is_ne = static_cast<unsigned>(op - Py_EQ);  // 0 for ==, 1 for !=
     if (is_ne <= 1 &&
         (Py_IS_TYPE(other, Py_TYPE(self)) ? (v = value_of(other), true) : cpython::small_int(other, v)))
         [[likely]]
-        return entry_cannot_fail(
-            [&] { return cpython::new_bool_ref(bools[static_cast<unsigned>(v == value_of(self)) ^ is_ne]); });
+        return entry(
+            [&]() noexcept { return cpython::new_bool_ref(bools[static_cast<unsigned>(v == value_of(self)) ^ is_ne]); });
     return enum_richcompare_any(self, other, op);
 }
 
