@@ -179,23 +179,23 @@ constexpr bool fits_unix_nanos(const UtcFields& v) noexcept {
 
 // The years whose date-times have a four-digit text with no sign, as a
 // datetime holds them.
-inline constexpr int32_t min_clock_year = 1, max_clock_year = 9999;
+inline constexpr int32_t min_datetime_year = 1, max_datetime_year = 9999;
 
-enum class clock_fields_error : unsigned char { none, date, time };
+enum class stored_fields_error : unsigned char { none, date, time };
 
 // Fields as a stored date-time gives them, any value in each (a forged one
-// included), checked: the date first, in [min_clock_year, max_clock_year],
+// included), checked: the date first, in [min_datetime_year, max_datetime_year],
 // then the time. A microsecond count past the second at second 59 is a leap
 // second, second 60. On failure `out` is left as it was.
-constexpr clock_fields_error from_clock_fields(int year, int month, int day, int hour, int minute, int second,
+constexpr stored_fields_error from_stored_fields(int year, int month, int day, int hour, int minute, int second,
                                                int micro, UtcFields& out) noexcept {
-    if (year < min_clock_year || year > max_clock_year ||
+    if (year < min_datetime_year || year > max_datetime_year ||
         !cal::valid(year, static_cast<unsigned>(month), static_cast<unsigned>(day))) [[unlikely]]
-        return clock_fields_error::date;
+        return stored_fields_error::date;
     const bool leap = micro >= 1000000 && second == 59;
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || micro < 0 ||
         micro >= (leap ? 2000000 : 1000000)) [[unlikely]]
-        return clock_fields_error::time;
+        return stored_fields_error::time;
     out = {.year = year,
            .month = static_cast<uint32_t>(month),
            .day = static_cast<uint32_t>(day),
@@ -204,7 +204,7 @@ constexpr clock_fields_error from_clock_fields(int year, int month, int day, int
            .second = static_cast<uint32_t>(second + leap),
            .nano = 0,
            .micro = static_cast<uint32_t>(leap ? micro - 1000000 : micro)};
-    return clock_fields_error::none;
+    return stored_fields_error::none;
 }
 
 static_assert(std::is_trivially_copyable_v<UtcDateTime> && sizeof(UtcDateTime) == 16);

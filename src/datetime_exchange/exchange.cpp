@@ -68,12 +68,12 @@ UtcFields py_to_utc_checked(PyObject* obj, const char* param) {
     // A datetime made from a forged pickle state can hold any 16-bit year:
     // only a datetime's own years are taken.
     UtcFields v;
-    switch (from_clock_fields(year, month, day, hour, minute, second, micro, v)) {
-    case clock_fields_error::none:
+    switch (from_stored_fields(year, month, day, hour, minute, second, micro, v)) {
+    case stored_fields_error::none:
         return v;
-    case clock_fields_error::date:
+    case stored_fields_error::date:
         refuse(PyExc_ValueError, "invalid or out-of-range date", param);
-    case clock_fields_error::time:
+    case stored_fields_error::time:
         break;
     }
     refuse(PyExc_ValueError, "invalid or out-of-range time", param);

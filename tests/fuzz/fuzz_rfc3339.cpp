@@ -52,23 +52,23 @@ void check_millis(int64_t ms) {
 void check_clock_fields(const int32_t (&n)[7]) {
     const auto [year, month, day, hour, minute, second, micro] = n;
     UtcFields out{.year = -7};
-    const clock_fields_error e = from_clock_fields(year, month, day, hour, minute, second, micro, out);
+    const stored_fields_error e = from_stored_fields(year, month, day, hour, minute, second, micro, out);
     const bool date_ok = year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
                          day <= static_cast<int>(cal::days_in_month(year, static_cast<unsigned>(month)));
     const bool leap = second == 59 && micro >= 1000000 && micro < 2000000;
     const bool time_ok = hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60 &&
                          micro >= 0 && (micro < 1000000 || leap);
-    const clock_fields_error want = !date_ok ? clock_fields_error::date
-                                  : !time_ok ? clock_fields_error::time
-                                             : clock_fields_error::none;
-    if (e != want) disagree("from_clock_fields: error");
-    if (e != clock_fields_error::none) {
-        if (out.year != -7) disagree("from_clock_fields: written on failure");
+    const stored_fields_error want = !date_ok ? stored_fields_error::date
+                                  : !time_ok ? stored_fields_error::time
+                                             : stored_fields_error::none;
+    if (e != want) disagree("from_stored_fields: error");
+    if (e != stored_fields_error::none) {
+        if (out.year != -7) disagree("from_stored_fields: written on failure");
         return;
     }
     if (!out.ok() || out.is_leap_second() != leap || out.nano != 0 ||
         out.micro != static_cast<uint32_t>(leap ? micro - 1000000 : micro))
-        disagree("from_clock_fields: value");
+        disagree("from_stored_fields: value");
 }
 
 }  // namespace

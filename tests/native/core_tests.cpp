@@ -344,17 +344,17 @@ void instants_at_their_ends() {
 // Fields as a stored date-time gives them: the date checked first, then the
 // time; a microsecond past the second at second 59 is second 60.
 void clock_fields_at_their_ends() {
-    using E = clock_fields_error;
+    using E = stored_fields_error;
     const UtcFields before{.year = 7};
     auto check = [&](int y, int mo, int d, int h, int mi, int s, int us) {
         UtcFields v = before;
-        const E e = from_clock_fields(y, mo, d, h, mi, s, us, v);
+        const E e = from_stored_fields(y, mo, d, h, mi, s, us, v);
         EXPECT(e == E::none || v == before);
         return e == E::none ? std::optional<UtcFields>(v) : std::nullopt;
     };
     auto error = [&](int y, int mo, int d, int h, int mi, int s, int us) {
         UtcFields v = before;
-        return from_clock_fields(y, mo, d, h, mi, s, us, v);
+        return from_stored_fields(y, mo, d, h, mi, s, us, v);
     };
     EXPECT(check(1, 1, 1, 0, 0, 0, 0) == (UtcFields{.year = 1, .month = 1, .day = 1}));
     EXPECT(check(9999, 12, 31, 23, 59, 59, 999999) ==
