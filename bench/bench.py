@@ -372,32 +372,41 @@ def qemu_instructions(floor_dir: str, n: int, only: str | None) -> dict[tuple[st
 
 
 def per_call(totals: dict[str, int], n: int) -> dict[tuple[str, str], list[float]]:
-    empty = (totals["empty|2"] - totals["empty|1"]) / n
-    out: dict[tuple[str, str], list[float]] = {}
+    """Each loop ran twice (see count_child): the lesser count of each size is the one without a stray
+    cost (work an earlier loop left for this one), which only ever adds instructions."""
+    least: dict[tuple[str, str], int] = {}
     for key, count in totals.items():
         title, _, rest = key.rpartition("|")
-        if rest != "2" or title == "empty":
+        size = rest.rstrip("ab")
+        least[(title, size)] = min(count, least.get((title, size), count))
+    empty = (least[("empty", "2")] - least[("empty", "1")]) / n
+    out: dict[tuple[str, str], list[float]] = {}
+    for (title, size), count in least.items():
+        if size != "2" or title == "empty":
             continue
         job_title, _, impl_name = title.partition("::")
-        out[(job_title, impl_name)] = [(count - totals[f"{title}|1"]) / n - empty]
+        out[(job_title, impl_name)] = [(count - least[(title, "1")]) / n - empty]
     return out
 
 
 def count_child(all_jobs: list[Job], floor: Any, n: int, labels_file: str | None) -> None:
+    """Loops of n and 2n calls of each implementation, the pair twice over: a count is the difference,
+    so that what one loop alone costs (its start, the count's own request) drops out."""
     labels: list[str] = []
 
-    def counted(kind: int, a: Any, b: Any, size: int, label: str) -> None:
-        floor.loop(kind, a, b, size, label)
-        labels.append(label)
+    def counted(kind: int, a: Any, b: Any, title: str) -> None:
+        for round_ in "ab":
+            for size in (1, 2):
+                label = f"{title}|{size}{round_}"
+                floor.loop(kind, a, b, size * n, label)
+                labels.append(label)
 
     floor.loop(EMPTY, None, None, n, "")
-    counted(EMPTY, None, None, n, "empty|1")
-    counted(EMPTY, None, None, 2 * n, "empty|2")
+    counted(EMPTY, None, None, "empty")
     for job in all_jobs:
         for impl in [job.ours, job.floor, *job.peers]:
             floor.loop(impl.kind, impl.a, impl.b, n, "")  # warm caches and lazy imports
-            counted(impl.kind, impl.a, impl.b, n, f"{job.title}::{impl.name}|1")
-            counted(impl.kind, impl.a, impl.b, 2 * n, f"{job.title}::{impl.name}|2")
+            counted(impl.kind, impl.a, impl.b, f"{job.title}::{impl.name}")
     if labels_file:
         pathlib.Path(labels_file).write_text("".join(f"{label}\n" for label in labels))
 
@@ -675,10 +684,11 @@ def main() -> None:
     if args.qemu:
         samples, unit = qemu_instructions(floor_dir, args.calls, args.only), "instr"
         how = (f"aarch64 under qemu-user, counted by bench/arm/count.c, loops of {args.calls} and {2 * args.calls} "
-               f"calls, Python {version}")
+               f"calls, each pair twice, Python {version}")
     elif counted:
         samples, unit = instructions(floor_dir, args.calls, args.only), "instr"
-        how = f"valgrind callgrind, loops of {args.calls} and {2 * args.calls} calls, Python {version}"
+        how = (f"valgrind callgrind, loops of {args.calls} and {2 * args.calls} calls, each pair twice, "
+               f"Python {version}")
     else:
         samples, unit = wall_clock(all_jobs, floor, args.rounds, args.seconds), "ns"
         how = f"ns per call, {args.rounds} interleaved rounds (Python {version})"

@@ -241,7 +241,7 @@ enum Kind { CALL, EQ, NE, INT, REPR, GETATTR, EMPTY, KWCALL, CHAIN };
 // A chain is a peer's call with the small steps that turn its result into
 // the job's: a is () or (x,), the value the first step takes; b is the steps,
 // each a tuple, done here in C so that no Python frame is counted:
-//   (0, f, extra, names)  f(value, *extra), names (or None) those of the last extras
+//   (0, f, extra, names)  f(value, *extra); names (or None) name the last of these
 //   (1, name, extra)      value.name(*extra)
 //   (2, key)              value[key]
 //   (3, x)                x + value
