@@ -20,6 +20,7 @@ import datetime as dt
 import enum
 import html
 import importlib
+import json
 import os
 import pathlib
 import platform
@@ -42,6 +43,10 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 FREE_THREADED = bool(sysconfig.get_config_var("Py_GIL_DISABLED"))
 BUILD = ROOT / "build" / f"bench-{sys.version_info[0]}.{sys.version_info[1]}{'t' if FREE_THREADED else ''}"
 RESULTS = ROOT / "bench" / "results"
+# zenti's counts as last committed, per interpreter and compiler: a row that grows more than
+# BASELINE_SLACK over its baseline fails, even within its target. --update-baseline rewrites them.
+BASELINES = ROOT / "bench" / "baseline"
+BASELINE_SLACK = 0.03
 UTC = dt.timezone.utc
 EPOCH = dt.datetime(1970, 1, 1, tzinfo=UTC)
 FUNCTION_TARGET, SLOT_TARGET = 1.25, 1.2  # at most this many times the floor's instructions
@@ -301,7 +306,7 @@ def check_results(all_jobs: list[Job], floor: Any) -> None:
 def wall_clock(all_jobs: list[Job], floor: Any, rounds: int, target_s: float) -> dict[tuple[str, str], list[float]]:
     impls = [(job, impl) for job in all_jobs for impl in [job.ours, job.floor, *job.peers]]
     sizes = {}
-    for job, impl in impls:  # calibrate so that one round takes about target_s per implementation
+    for _, impl in impls:  # calibrate so that one round takes about target_s per implementation
         n = 1000
         while True:
             start = time.perf_counter()
@@ -435,7 +440,8 @@ class Row:
         return None if self.job.target is None else self.job.target * self.floor - self.ours
 
 
-def rows(all_jobs: list[Job], samples: dict[tuple[str, str], list[float]], counted: bool) -> list[Row]:
+def rows(all_jobs: list[Job], samples: dict[tuple[str, str], list[float]], counted: bool,
+         baseline: dict[str, float] | None = None) -> list[Row]:
     out = []
     for job in all_jobs:
         def median(impl: Impl) -> float:
@@ -454,6 +460,10 @@ def rows(all_jobs: list[Job], samples: dict[tuple[str, str], list[float]], count
                                         f"{count:.1f}")
                 elif row.ours == count:
                     row.ties.append(name)
+            was = (baseline or {}).get(job.title)
+            if was is not None and row.ours > was * (1 + BASELINE_SLACK):
+                row.failures.append(f"{job.title}: zenti {row.ours:.1f} instructions, {row.ours / was - 1:+.1%} over "
+                                    f"the committed baseline's {was:.1f} (at most {BASELINE_SLACK:+.0%})")
         out.append(row)
     return out
 
@@ -518,6 +528,12 @@ def results_stem(compiler: str) -> str:
     return f"{interpreter()}-{platform.machine()}-{compiler}"
 
 
+def baseline_file(compiler: str) -> pathlib.Path:
+    """By minor version: a new patch release of the same interpreter is held to the same counts."""
+    version = "{}.{}".format(*sys.version_info[:2]) + ("t" if FREE_THREADED else "")
+    return BASELINES / f"{sys.implementation.name}-{version}-{platform.machine()}-{compiler}.json"
+
+
 def markdown(table: list[Row], wall: list[Row] | None, how: str, compiler: str, command: str) -> str:
     where = f"{interpreter()} on {platform.machine()}, the floor built by {compiler}"
     gated = [r for r in table if r.job.target is not None]
@@ -529,8 +545,9 @@ def markdown(table: list[Row], wall: list[Row] | None, how: str, compiler: str, 
            "## Instructions per call", "",
            f"{how}. The gate: a function row at most {FUNCTION_TARGET} x its floor (both call forms), a slot or "
            f"field-read row at most {SLOT_TARGET} x; and no row above any peer that gives zenti's result (an equal "
-           "count passes). Margin: the instructions zenti may take more and still meet its target (and the same "
-           "as a multiple of the floor). Rows marked `[METH_O floor]` put the positional call against a floor that "
+           f"count passes); and no row more than {BASELINE_SLACK:.0%} over its committed baseline "
+           "(`bench/baseline/`). Margin: the instructions zenti may take more and still meet its target (and the "
+           "same as a multiple of the floor). Rows marked `[METH_O floor]` put the positional call against a floor that "
            "takes its one argument as METH_O: shown, not held to a target.", "",
            "| job | zenti | floor | x floor | target | margin | fastest peer giving the same result | peer | x peer "
            "| verdict |",
@@ -653,8 +670,9 @@ def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--callgrind", action="store_true", help="count instructions under valgrind callgrind")
     parser.add_argument("--gate", action="store_true",
-                        help="count instructions (callgrind, or --qemu), then time the calls; exit non-zero when "
-                             "a row misses its target or takes more instructions than a peer")
+                        help="count instructions (callgrind), then time the calls; exit non-zero when a row misses "
+                             "its target, takes more instructions than a peer or grows over its baseline "
+                             "(--qemu gates the same way)")
     parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--seconds", type=float, default=0.02, help="time per implementation per round")
     parser.add_argument("--calls", type=int, default=2000, help="n of the n and 2n loops under callgrind")
@@ -665,6 +683,8 @@ def main() -> None:
     parser.add_argument("--results", type=pathlib.Path,
                         help="the folder the tables and the chart go to (default bench/results, where a run with "
                              "--only writes nothing)")
+    parser.add_argument("--update-baseline", action="store_true",
+                        help="with --gate or --qemu: write this run's counts as the committed baseline")
     parser.add_argument("--count-child", type=int, help=argparse.SUPPRESS)
     parser.add_argument("--floor-dir", help=argparse.SUPPRESS)
     parser.add_argument("--labels", help=argparse.SUPPRESS)
@@ -693,7 +713,21 @@ def main() -> None:
         samples, unit = wall_clock(all_jobs, floor, args.rounds, args.seconds), "ns"
         how = f"ns per call, {args.rounds} interleaved rounds (Python {version})"
     how += ", PYTHONHASHSEED=0 and a cleared environment" if counted else ""
-    table = rows(all_jobs, samples, counted)
+    gated = args.gate or args.qemu
+    baseline_path = baseline_file(floor.compiler)
+    baseline = None
+    if gated and not args.update_baseline:
+        if baseline_path.is_file():
+            baseline = json.loads(baseline_path.read_text())
+            print(f"baseline: {baseline_path.relative_to(ROOT)} (a row may grow {BASELINE_SLACK:.0%} over it)")
+        else:
+            notes.append(f"no committed baseline for this interpreter and compiler ({baseline_path.name}): "
+                         "rows are held to their targets and peers only")
+    table = rows(all_jobs, samples, counted, baseline)
+    if gated and args.update_baseline and args.only is None:
+        BASELINES.mkdir(exist_ok=True)
+        baseline_path.write_text(json.dumps({r.job.title: r.ours for r in table}, indent=1) + "\n")
+        print(f"baseline written: {baseline_path.relative_to(ROOT)}")
     print(f"{'instructions per call' if counted else 'wall clock'} ({how})")
     print("\n".join(brief(table, unit, counted) if args.brief or counted else report(all_jobs, samples, unit)))
     wall = None
@@ -719,11 +753,12 @@ def main() -> None:
         (args.results / f"{stem}.svg").write_text(svg(table, floor.compiler))
         print(f"written: {args.results / stem}.md and .svg")
     failures = [f for r in table for f in r.failures]
-    if args.gate and failures:
+    if gated and failures:
         print(f"\ngate: {len(failures)} failing:", *(f"  {f}" for f in failures), sep="\n", file=sys.stderr)
         sys.exit(1)
-    if args.gate:
-        print("gate: every row meets its target and no peer takes fewer instructions")
+    if gated:
+        print("gate: every row meets its target, no peer takes fewer instructions"
+              + (", and none grew over its baseline" if baseline else ""))
 
 
 if __name__ == "__main__":

@@ -435,7 +435,7 @@ def type_with_getsets():
 # from a lambda, whose frame has no frame object yet.
 CONTROLS = {
     "control: warn from a frame": lambda z, native: (
-        (lambda: warnings.warn("ignored leap-second", UserWarning), (), {}), Returns(None)),
+        (lambda: warnings.warn("ignored leap-second", UserWarning, stacklevel=1), (), {}), Returns(None)),
     "control: import a pure-Python module": lambda z, native: ((__import__, ("colorsys",), {}), ReturnsModule()),
     "control: a heap type made natively": lambda z, native: ((_testcapi.test_type_from_ephemeral_spec, (), {}),
                                                       Returns(None)),

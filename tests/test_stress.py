@@ -1,7 +1,9 @@
-"""Sixteen threads at once call every function, slot and field read and check every result.
+"""Sixteen threads at once call every function, slot and field read and check every result; a
+fault on one of them leaves the others' work alone.
 
-With the GIL the threads take turns; on a free-threaded interpreter with the GIL off they run at
-the same time, and under ThreadSanitizer (.ci/tsan) any race between them is reported.
+With the GIL the threads take turns, as often as the interpreter lets them; on a free-threaded
+interpreter with the GIL off they run at the same time, and under ThreadSanitizer (.ci/tsan) any
+race between them is reported.
 """
 
 import datetime as dt
@@ -144,12 +146,19 @@ def clock_checks():
     assert before <= (now - EPOCH) // dt.timedelta(milliseconds=1) <= after, (before, now, after)
 
 
-def test_sixteen_threads_call_everything(zt):
+def test_sixteen_threads_call_everything(zt, capfd):
     per_thread = [function_cases(i) + slot_cases() + record_cases(zt, i) for i in range(THREADS)]
     # Each table is right on this thread first.
     for cases in per_thread:
         for case in cases:
             check(*case)
+    # One thread also hits an internal fault each round, amid the others' work.
+    try:
+        zenti.safe_float(1.0, 2)
+    except BaseException as e:
+        fault = type(e)
+    assert fault.__name__ == "InternalFault"
+    per_thread[0].append(("safe_float fault", lambda: zenti.safe_float(1.0, 2), raises(fault, "not yet implemented")))
     barrier = threading.Barrier(THREADS)
     done = [0] * THREADS
     failures = []
@@ -166,12 +175,18 @@ def test_sixteen_threads_call_everything(zt):
             failures.append((index, repr(e)))
 
     threads = [threading.Thread(target=worker, args=(i,)) for i in range(THREADS)]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+    old = sys.getswitchinterval()
+    sys.setswitchinterval(1e-5)  # with a GIL, switch threads as often as possible
+    try:
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    finally:
+        sys.setswitchinterval(old)
     assert failures == []
     assert done == [ROUNDS] * THREADS
+    assert capfd.readouterr().err.count("hit an internal fault") == ROUNDS + 1
 
 
 def test_faults_on_sixteen_threads_at_once_raise_the_one_class(run_python):
