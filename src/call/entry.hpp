@@ -13,8 +13,10 @@ namespace zenti {
 
 // A body declared noexcept has no outcome but its value: it runs as it is,
 // with nothing to catch.
+// (A body's throw is caught and rethrown inside set_current_exception's own
+// try, which the exception-escape check cannot follow.)
 template <class Body>
-inline PyObject* entry(Body&& body) noexcept {
+inline PyObject* entry(Body&& body) noexcept {  // NOLINT(bugprone-exception-escape)
     if constexpr (noexcept(body())) {
         return body();
     } else {

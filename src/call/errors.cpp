@@ -136,7 +136,7 @@ void throw_python_error() { throw take_pending(); }
 
 void throw_labelled(const char* param) { throw labelled(take_pending(), param); }
 
-python_error labelled(python_error original, const char* param) {
+python_error labelled(const python_error& original, const char* param) {
     assert(param != nullptr);
     if (original.type().ptr() != PyExc_TypeError) return original;
     // Joined as str objects: the original text may hold any code point,

@@ -76,7 +76,7 @@ ref text_value(const std::string& text, std::source_location where = std::source
 // `original` as the error of converting parameter `param`: an exact
 // TypeError relabelled "argument 'param': ...", keeping its cause; any other
 // error as it is.
-ZENTI_COLD python_error labelled(python_error original, const char* param);
+ZENTI_COLD python_error labelled(const python_error& original, const char* param);
 
 // The pending error of converting parameter `param`, labelled.
 [[noreturn]] ZENTI_COLD void throw_labelled(const char* param);

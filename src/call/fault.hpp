@@ -19,7 +19,8 @@ struct internal_fault {
     std::string message;
     // The str itself, for a fault resumed from Python: the InternalFault
     // raised carries that text as it was.
-    shared_ref text = {};
+    // Spelled out, so that `internal_fault{message}` leaves it empty without a missing-field warning.
+    shared_ref text = {};  // NOLINT(readability-redundant-member-init)
 };
 
 // Writes the fault report and abandons the body.

@@ -15,7 +15,7 @@
 // unused parameter, not inlined. GCC says so with noipa; clang has no such
 // attribute, but keeps the signature of a function whose address is used,
 // and does not inline it when told not to.
-#if defined(__clang__)
+#ifdef __clang__
 #define ZENTI_AS_DECLARED [[gnu::noinline, gnu::used]]
 #else
 #define ZENTI_AS_DECLARED [[gnu::noipa]]
@@ -25,7 +25,7 @@
 // nanoseconds are below 10^9, say), so that it drops what handles the rest.
 // False is undefined behaviour: only for what an interface guarantees. With
 // assertions on, it is checked.
-#if !defined(NDEBUG)
+#ifndef NDEBUG
 #define ZENTI_ASSUME(cond) assert(cond)
 #elif defined(__clang__)
 #define ZENTI_ASSUME(cond) __builtin_assume(cond)

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <utility>
 
-#if defined(__SSE2__)
+#ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 

@@ -93,8 +93,8 @@ struct reader {
             return fail(read_error::invalid_characters);
         }
         uint32_t hours = 0;
-        if ((p = digits<2>(p, hours)) == nullptr) return nullptr;
-        if ((p = expect(p, ':')) == nullptr) return nullptr;
+        if ((p = digits<2>(p, hours)) == nullptr) return nullptr;  // NOLINT(bugprone-assignment-in-if-condition)
+        if ((p = expect(p, ':')) == nullptr) return nullptr;       // NOLINT(bugprone-assignment-in-if-condition)
         if (end - p < 2) return fail(read_error::premature_end);
         if (!is_digit(p[1]) || !is_digit(p[0])) return fail(read_error::invalid_characters);
         if (p[0] > '5') return fail(read_error::out_of_range);
@@ -122,6 +122,8 @@ namespace {
 
 // Byte by byte, every check in reading order: this path alone decides which
 // failure a malformed text reports.
+// Each step moves p on, or gives null and stops the reading.
+// NOLINTBEGIN(bugprone-assignment-in-if-condition)
 read_error read_exact(const char* p, const char* end, parsed& f) noexcept {
     reader r{end};
     f.nanos = 0;
@@ -139,6 +141,7 @@ read_error read_exact(const char* p, const char* end, parsed& f) noexcept {
     if (p != end) return read_error::trailing_input;
     return read_error::none;
 }
+// NOLINTEND(bugprone-assignment-in-if-condition)
 
 }  // namespace
 

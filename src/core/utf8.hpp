@@ -25,6 +25,8 @@ constexpr check_result check(const char* text, std::size_t size) noexcept {
         }
         ascii = false;
         const std::size_t left = size - i;
+        // The exclusions read as the well-formed table states them: not E0 then below A0, ...
+        // NOLINTBEGIN(readability-simplify-boolean-expr)
         if (c >= 0xC2 && c <= 0xDF && left >= 2 && cont(i + 1)) {
             i += 2;
         } else if (c >= 0xE0 && c <= 0xEF && left >= 3 && cont(i + 1) && cont(i + 2) &&
@@ -33,6 +35,7 @@ constexpr check_result check(const char* text, std::size_t size) noexcept {
         } else if (c >= 0xF0 && c <= 0xF4 && left >= 4 && cont(i + 1) && cont(i + 2) && cont(i + 3) &&
                    !(c == 0xF0 && at(i + 1) < 0x90) && !(c == 0xF4 && at(i + 1) >= 0x90)) {
             i += 4;
+            // NOLINTEND(readability-simplify-boolean-expr)
         } else {
             return {false, false};
         }

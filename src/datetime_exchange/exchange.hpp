@@ -65,7 +65,8 @@ inline UtcFields py_to_utc(PyObject* obj, const char* param) {
 // caller's registers to the constructor's.
 ZENTI_ALWAYS_INLINE PyObject* new_utc_datetime(const detail::datetime_maker& api, const UtcFields& v) {
     assert(v.ok() && !v.is_leap_second());
-    PyObject* out = api.construct(v.year, v.month, v.day, v.hour, v.minute, v.second, static_cast<int>(v.micro),
+    PyObject* out = api.construct(v.year, static_cast<int>(v.month), static_cast<int>(v.day), static_cast<int>(v.hour),
+                                  static_cast<int>(v.minute), static_cast<int>(v.second), static_cast<int>(v.micro),
                                   api.utc, 0, api.type);
     if (out == nullptr) [[unlikely]]
         throw_python_error();

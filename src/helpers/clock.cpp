@@ -18,7 +18,7 @@ namespace {
 // registers for building their messages. Reported where the clock was read.
 [[noreturn]] ZENTI_COLD ZENTI_NOINLINE void clock_unreadable(
     std::source_location where = std::source_location::current()) {
-#if defined(_WIN32)
+#ifdef _WIN32
     fault("failed to read the system clock (timespec_get)", where);
 #else
     const int err = errno;
@@ -35,7 +35,7 @@ namespace {
 // against the range of UtcDateTime.
 timespec read_clock() {
     timespec ts;
-#if defined(_WIN32)
+#ifdef _WIN32
     // Windows has no POSIX clocks of its own (MinGW's come from a threads
     // library): C11's UTC clock, which sets no errno.
     if (timespec_get(&ts, TIME_UTC) != TIME_UTC) [[unlikely]]

@@ -62,12 +62,12 @@ private:
     bool entered_ = false;
 };
 
-[[noreturn]] ZENTI_COLD void fail_class(const class_description& d, python_error cause) {
+[[noreturn]] ZENTI_COLD void fail_class(const class_description& d, const python_error& cause) {
     throw make_error(PyExc_RuntimeError, std::string("An error occurred while initializing class ") + d.name)
         .caused_by(cause.value());
 }
 
-[[noreturn]] ZENTI_COLD void fail_class_part(const class_description& d, const char* part, python_error cause) {
+[[noreturn]] ZENTI_COLD void fail_class_part(const class_description& d, const char* part, const python_error& cause) {
     fail_class(d, make_error(PyExc_RuntimeError,
                              std::string("An error occurred while initializing `") + d.name + "." + part + "`")
                       .caused_by(cause.value()));
@@ -111,7 +111,7 @@ void fill_attributes(class_id id, const class_description& d, PyTypeObject* type
             }
             values.push_back(ref::steal(d.make_attribute(id, i)));
         } catch (python_error& e) {
-            fail_class_part(d, d.attribute_names[i], std::move(e));
+            fail_class_part(d, d.attribute_names[i], e);
         }
     }
     bool set = true;

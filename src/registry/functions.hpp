@@ -46,6 +46,7 @@ inline constexpr int flags_of = Count == 0 ? METH_NOARGS : METH_FASTCALL | METH_
     inline constexpr const char* doc = #NAME "(" #__VA_ARGS__ ")\n--\n\n" DOC;                  \
     entry_of<count> call;                                                                       \
     }
+// NOLINTNEXTLINE(readability-redundant-string-init): a function without parameters lists none
 ZENTI_FUNCTIONS(ZENTI_DECLARE_FUNCTION)
 #undef ZENTI_DECLARE_FUNCTION
 

@@ -78,6 +78,7 @@ PyObject* enum_richcompare(PyObject* self, PyObject* other, int op) noexcept {
     long long v;
     const auto is_ne = static_cast<unsigned>(op - Py_EQ);  // 0 for ==, 1 for !=
     if (is_ne <= 1 &&
+        // NOLINTNEXTLINE(bugprone-assignment-in-if-condition): the member's own value, or an int's
         (Py_IS_TYPE(other, Py_TYPE(self)) ? (v = value_of(other), true) : cpython::small_int(other, v)))
         [[likely]]
         return entry(
@@ -111,7 +112,7 @@ static_assert(enum_classes_come_first() && std::size(enum_classes) == enum_class
 
 template <class_id Id>
 struct enum_class {
-    using E = typename enum_of<Id>::type;
+    using E = enum_of<Id>::type;
     static constexpr std::string_view name = enumeration<E>::name;
     static constexpr std::size_t count = enumeration<E>::count;
     static constexpr const char* doc = enumeration<E>::doc;
@@ -148,6 +149,7 @@ const PyType_Slot enum_slots[] = {
 
 template <class_id Id>
 const class_description description{
+    // NOLINTNEXTLINE(bugprone-suspicious-stringview-data-usage): both views are whole literals
     enum_class<Id>::name.data(),
     enum_class<Id>::spec_name.data(),
     enum_class<Id>::doc,
