@@ -32,8 +32,9 @@ import sys
 import sysconfig
 import tempfile
 import time
+from collections.abc import Callable
 from dataclasses import dataclass, field
-from typing import Any, Callable
+from typing import Any
 
 import zenti
 
@@ -47,7 +48,7 @@ RESULTS = ROOT / "bench" / "results"
 # BASELINE_SLACK over its baseline fails, even within its target. --update-baseline rewrites them.
 BASELINES = ROOT / "bench" / "baseline"
 BASELINE_SLACK = 0.03
-UTC = dt.timezone.utc
+UTC = dt.UTC
 EPOCH = dt.datetime(1970, 1, 1, tzinfo=UTC)
 FUNCTION_TARGET, SLOT_TARGET = 1.25, 1.2  # at most this many times the floor's instructions
 
@@ -60,8 +61,19 @@ def build_floor() -> str:
     cmake = shutil.which("cmake") or sys.exit("cmake is needed: pip install '.[bench]'")
     # The C API's package installed beside the zenti measured.
     package = pathlib.Path(zenti.__file__).parent / "zenti-capi" / "share" / "cmake" / "zenti"
-    steps = [[cmake, "-S", str(ROOT / "bench" / "native"), "-B", str(BUILD), f"-DPython_EXECUTABLE={sys.executable}",
-              "-DCMAKE_BUILD_TYPE=Release", f"-Dzenti_DIR={package}"], [cmake, "--build", str(BUILD)]]
+    steps = [
+        [
+            cmake,
+            "-S",
+            str(ROOT / "bench" / "native"),
+            "-B",
+            str(BUILD),
+            f"-DPython_EXECUTABLE={sys.executable}",
+            "-DCMAKE_BUILD_TYPE=Release",
+            f"-Dzenti_DIR={package}",
+        ],
+        [cmake, "--build", str(BUILD)],
+    ]
     if shutil.which("ninja") and not (BUILD / "CMakeCache.txt").exists():
         steps[0] += ["-G", "Ninja"]
     for step in steps:
@@ -157,18 +169,34 @@ def peer(name: str, start: tuple, *steps: tuple) -> Impl:
     return Impl(name, CHAIN, start, steps)
 
 
-def both_forms(out: list[Job], title: str, f: Callable[..., Any], floor: Any, fname: str, param: str, value: Any,
-               peers: list[Impl]) -> None:
+def both_forms(
+    out: list[Job], title: str, f: Callable[..., Any], floor: Any, fname: str, param: str, value: Any, peers: list[Impl]
+) -> None:
     """A row for the positional call and one for the keyword call, each against the floor's call of its form.
     The peers are called as their own users write them, in both rows. A row beside them, shown and not held
     to a target, puts the positional call against a METH_O floor, which takes no keyword at all."""
     expected = f(value)
     floor_f = getattr(floor, fname)
     out.append(Job(title, call("zenti", f, value), call("floor", floor_f, value), peers, expected))
-    out.append(Job(f"{title} [kw]", kwcall("zenti", f, **{param: value}), kwcall("floor", floor_f, **{param: value}),
-                   list(peers), expected))
-    out.append(Job(f"{title} [METH_O floor]", call("zenti", f, value),
-                   call("floor METH_O", getattr(floor, f"{fname}_o"), value), [], expected, None))
+    out.append(
+        Job(
+            f"{title} [kw]",
+            kwcall("zenti", f, **{param: value}),
+            kwcall("floor", floor_f, **{param: value}),
+            list(peers),
+            expected,
+        )
+    )
+    out.append(
+        Job(
+            f"{title} [METH_O floor]",
+            call("zenti", f, value),
+            call("floor METH_O", getattr(floor, f"{fname}_o"), value),
+            [],
+            expected,
+            None,
+        )
+    )
 
 
 def str_to_date_peers(text: str) -> list[Impl]:
@@ -183,15 +211,31 @@ def str_to_date_peers(text: str) -> list[Impl]:
     peers = [reader("datetime.fromisoformat(s)", fn(dt.datetime.fromisoformat))]
     peers += optional_peer("ciso8601", lambda m: reader("ciso8601.parse_datetime(s)", fn(m.parse_datetime)))
     peers += optional_peer("pendulum", lambda m: reader("pendulum.parse(s)", fn(m.parse)))
-    peers += optional_peer("whenever", lambda m: [
-        reader("whenever.OffsetDateTime.parse_iso(s).to_stdlib()", fn(m.OffsetDateTime.parse_iso),
-               method("to_stdlib")),
-        reader("whenever.Instant.parse_iso(s).to_stdlib()", fn(m.Instant.parse_iso), method("to_stdlib"),
-               always_utc=True)])
-    peers += optional_peer("msgspec", lambda m: [
-        reader("msgspec.convert(s, datetime)", fn(m.convert, dt.datetime)),
-        reader("msgspec.json.Decoder(datetime).decode(b)", fn(m.json.Decoder(dt.datetime).decode),
-               start=(f'"{text}"'.encode(),))])
+    peers += optional_peer(
+        "whenever",
+        lambda m: [
+            reader(
+                "whenever.OffsetDateTime.parse_iso(s).to_stdlib()", fn(m.OffsetDateTime.parse_iso), method("to_stdlib")
+            ),
+            reader(
+                "whenever.Instant.parse_iso(s).to_stdlib()",
+                fn(m.Instant.parse_iso),
+                method("to_stdlib"),
+                always_utc=True,
+            ),
+        ],
+    )
+    peers += optional_peer(
+        "msgspec",
+        lambda m: [
+            reader("msgspec.convert(s, datetime)", fn(m.convert, dt.datetime)),
+            reader(
+                "msgspec.json.Decoder(datetime).decode(b)",
+                fn(m.json.Decoder(dt.datetime).decode),
+                start=(f'"{text}"'.encode(),),
+            ),
+        ],
+    )
     peers += optional_peer("iso8601", lambda m: reader("iso8601.parse_date(s)", fn(m.parse_date)))
     peers += optional_peer("dateutil.parser", lambda m: reader("dateutil.parser.isoparse(s)", fn(m.isoparse)))
     return peers
@@ -206,47 +250,92 @@ def jobs(floor: Any, zt_candle: Any) -> list[Job]:
     }
     # A peer that refuses nine digits, or rounds them, is left out by the check of results.
     for label, text in texts.items():
-        both_forms(out, f"str_to_date: {label}", zenti.str_to_date, floor, "str_to_date", "s", text,
-                   str_to_date_peers(text))
+        both_forms(
+            out, f"str_to_date: {label}", zenti.str_to_date, floor, "str_to_date", "s", text, str_to_date_peers(text)
+        )
 
-    for label, d in {"no microseconds": dt.datetime(2024, 3, 5, 14, 30, tzinfo=UTC),
-                     "microseconds": dt.datetime(2024, 3, 5, 14, 30, 0, 123456, tzinfo=UTC)}.items():
+    for label, d in {
+        "no microseconds": dt.datetime(2024, 3, 5, 14, 30, tzinfo=UTC),
+        "microseconds": dt.datetime(2024, 3, 5, 14, 30, 0, 123456, tzinfo=UTC),
+    }.items():
         start = (d,)
         peers = [peer("d.isoformat()", start, fn(dt.datetime.isoformat))]
         # orjson and msgspec write JSON: the text is unquoted, and msgspec's "Z" written as zenti writes UTC.
-        peers += optional_peer("orjson", lambda m: peer(
-            "orjson.dumps(d)[1:-1].decode()", start, fn(m.dumps), item(slice(1, -1)), method("decode")))
-        peers += optional_peer("pendulum", lambda m: peer(
-            "pendulum.instance(d).isoformat()", start, fn(m.instance), method("isoformat")))
-        peers += optional_peer("whenever", lambda m: peer(
-            "whenever.OffsetDateTime(d).format_iso()", start, fn(m.OffsetDateTime), method("format_iso")))
-        peers += optional_peer("msgspec", lambda m: [
-            peer("msgspec.json.encode(d)[1:-1].decode().replace('Z', '+00:00')", start, fn(m.json.encode),
-                 item(slice(1, -1)), method("decode"), method("replace", "Z", "+00:00")),
-            peer("msgspec.to_builtins(d).replace('Z', '+00:00')", start, fn(m.to_builtins),
-                 method("replace", "Z", "+00:00"))])
+        peers += optional_peer(
+            "orjson",
+            lambda m: peer("orjson.dumps(d)[1:-1].decode()", start, fn(m.dumps), item(slice(1, -1)), method("decode")),
+        )
+        peers += optional_peer(
+            "pendulum", lambda m: peer("pendulum.instance(d).isoformat()", start, fn(m.instance), method("isoformat"))
+        )
+        peers += optional_peer(
+            "whenever",
+            lambda m: peer(
+                "whenever.OffsetDateTime(d).format_iso()", start, fn(m.OffsetDateTime), method("format_iso")
+            ),
+        )
+        peers += optional_peer(
+            "msgspec",
+            lambda m: [
+                peer(
+                    "msgspec.json.encode(d)[1:-1].decode().replace('Z', '+00:00')",
+                    start,
+                    fn(m.json.encode),
+                    item(slice(1, -1)),
+                    method("decode"),
+                    method("replace", "Z", "+00:00"),
+                ),
+                peer(
+                    "msgspec.to_builtins(d).replace('Z', '+00:00')",
+                    start,
+                    fn(m.to_builtins),
+                    method("replace", "Z", "+00:00"),
+                ),
+            ],
+        )
         both_forms(out, f"date_to_str: {label}", zenti.date_to_str, floor, "date_to_str", "d", d, peers)
-        peers = [peer("d.replace(hour=0, minute=0, second=0, microsecond=0)", start,
-                      fn(dt.datetime.replace, hour=0, minute=0, second=0, microsecond=0))]
-        peers += optional_peer("pendulum", lambda m: peer(
-            "pendulum.instance(d).start_of('day')", start, fn(m.instance), method("start_of", "day")))
-        both_forms(out, f"truncate_to_day: {label}", zenti.truncate_to_day, floor, "truncate_to_day", "date", d,
-                   peers)
+        peers = [
+            peer(
+                "d.replace(hour=0, minute=0, second=0, microsecond=0)",
+                start,
+                fn(dt.datetime.replace, hour=0, minute=0, second=0, microsecond=0),
+            )
+        ]
+        peers += optional_peer(
+            "pendulum",
+            lambda m: peer("pendulum.instance(d).start_of('day')", start, fn(m.instance), method("start_of", "day")),
+        )
+        both_forms(out, f"truncate_to_day: {label}", zenti.truncate_to_day, floor, "truncate_to_day", "date", d, peers)
 
     ts = 1700000000123
-    ms_peers = [peer("datetime.fromtimestamp(ts / 1000, tz=utc)", (ts,), divided_by(1000),
-                     fn(dt.datetime.fromtimestamp, tz=UTC)),
-                peer("epoch + timedelta(milliseconds=ts)", (ts,), fn(dt.timedelta, value_as="milliseconds"),
-                     added_to(EPOCH))]
-    ms_peers += optional_peer("whenever", lambda m: peer(
-        "whenever.Instant.from_timestamp(ts, unit='millisecond').to_stdlib()", (ts,),
-        fn(m.Instant.from_timestamp, unit="millisecond"), method("to_stdlib")))
+    ms_peers = [
+        peer(
+            "datetime.fromtimestamp(ts / 1000, tz=utc)", (ts,), divided_by(1000), fn(dt.datetime.fromtimestamp, tz=UTC)
+        ),
+        peer("epoch + timedelta(milliseconds=ts)", (ts,), fn(dt.timedelta, value_as="milliseconds"), added_to(EPOCH)),
+    ]
+    ms_peers += optional_peer(
+        "whenever",
+        lambda m: peer(
+            "whenever.Instant.from_timestamp(ts, unit='millisecond').to_stdlib()",
+            (ts,),
+            fn(m.Instant.from_timestamp, unit="millisecond"),
+            method("to_stdlib"),
+        ),
+    )
     both_forms(out, "ms_to_date", zenti.ms_to_date, floor, "ms_to_date", "ts", ts, ms_peers)
-    out.append(Job("now_ms", call("zenti", zenti.now_ms), call("floor", floor.now_ms), [
-        peer("time.time_ns() // 10**6", (), fn(time.time_ns), floor_divided_by(10**6))]))
+    out.append(
+        Job(
+            "now_ms",
+            call("zenti", zenti.now_ms),
+            call("floor", floor.now_ms),
+            [peer("time.time_ns() // 10**6", (), fn(time.time_ns), floor_divided_by(10**6))],
+        )
+    )
     now_peers = [peer("datetime.now(utc)", (), fn(dt.datetime.now, UTC))]
-    now_peers += optional_peer("whenever", lambda m: peer(
-        "whenever.Instant.now().to_stdlib()", (), fn(m.Instant.now), method("to_stdlib")))
+    now_peers += optional_peer(
+        "whenever", lambda m: peer("whenever.Instant.now().to_stdlib()", (), fn(m.Instant.now), method("to_stdlib"))
+    )
     out.append(Job("now_date", call("zenti", zenti.now_date), call("floor", floor.now_date), now_peers))
 
     class IntMode(enum.IntEnum):
@@ -262,22 +351,65 @@ def jobs(floor: Any, zt_candle: Any) -> list[Job]:
     live, small = zenti.RunMode.Live, floor.small(2)
     slot = SLOT_TARGET
     out += [
-        Job("member == int", Impl("zenti", EQ, live, 2), Impl("floor", EQ, small, 2),
-            [Impl("IntEnum", EQ, IntMode.Live, 2)], True, slot),
-        Job("member != int", Impl("zenti", NE, live, 1), Impl("floor", NE, small, 1),
-            [Impl("IntEnum", NE, IntMode.Live, 1)], True, slot),
-        Job("member == member", Impl("zenti", EQ, live, zenti.RunMode.Live), Impl("floor", EQ, small, floor.small(2)),
-            [Impl("IntEnum", EQ, IntMode.Live, IntMode.Live), Impl("Enum", EQ, Mode.Live, Mode.Live)], True, slot),
-        Job("int(member)", Impl("zenti", INT, live), Impl("floor", INT, small), [Impl("IntEnum", INT, IntMode.Live)],
-            2, slot),
+        Job(
+            "member == int",
+            Impl("zenti", EQ, live, 2),
+            Impl("floor", EQ, small, 2),
+            [Impl("IntEnum", EQ, IntMode.Live, 2)],
+            True,
+            slot,
+        ),
+        Job(
+            "member != int",
+            Impl("zenti", NE, live, 1),
+            Impl("floor", NE, small, 1),
+            [Impl("IntEnum", NE, IntMode.Live, 1)],
+            True,
+            slot,
+        ),
+        Job(
+            "member == member",
+            Impl("zenti", EQ, live, zenti.RunMode.Live),
+            Impl("floor", EQ, small, floor.small(2)),
+            [Impl("IntEnum", EQ, IntMode.Live, IntMode.Live), Impl("Enum", EQ, Mode.Live, Mode.Live)],
+            True,
+            slot,
+        ),
+        Job(
+            "int(member)",
+            Impl("zenti", INT, live),
+            Impl("floor", INT, small),
+            [Impl("IntEnum", INT, IntMode.Live)],
+            2,
+            slot,
+        ),
         # Each class writes its own name: the texts differ, the work is the same.
-        Job("repr(member)", Impl("zenti", REPR, live), Impl("floor", REPR, small),
-            [Impl("IntEnum", REPR, IntMode.Live), Impl("Enum", REPR, Mode.Live)], None, slot),
+        Job(
+            "repr(member)",
+            Impl("zenti", REPR, live),
+            Impl("floor", REPR, small),
+            [Impl("IntEnum", REPR, IntMode.Live), Impl("Enum", REPR, Mode.Live)],
+            None,
+            slot,
+        ),
     ]
-    for fname, floor_field in [("open", "number"), ("trades", "integer"), ("code", "text"), ("interval", "member"),
-                               ("open_time", "instant")]:
-        out.append(Job(f"record read: Candle.{fname}", Impl("zenti", GETATTR, zt_candle, fname),
-                       Impl("floor", GETATTR, small, floor_field), [], None, slot))
+    for fname, floor_field in [
+        ("open", "number"),
+        ("trades", "integer"),
+        ("code", "text"),
+        ("interval", "member"),
+        ("open_time", "instant"),
+    ]:
+        out.append(
+            Job(
+                f"record read: Candle.{fname}",
+                Impl("zenti", GETATTR, zt_candle, fname),
+                Impl("floor", GETATTR, small, floor_field),
+                [],
+                None,
+                slot,
+            )
+        )
     return out
 
 
@@ -294,8 +426,11 @@ def check_results(all_jobs: list[Job], floor: Any) -> None:
             except Exception as e:  # an API that differs in this version
                 got = e
             # an instant must come out in UTC, as zenti's does, not only equal it
-            same = isinstance(got, type(job.expected)) and got == job.expected and (
-                not isinstance(got, dt.datetime) or got.utcoffset() == dt.timedelta(0))
+            same = (
+                isinstance(got, type(job.expected))
+                and got == job.expected
+                and (not isinstance(got, dt.datetime) or got.utcoffset() == dt.timedelta(0))
+            )
             if same:
                 kept.append(impl)
             else:
@@ -344,8 +479,12 @@ def instructions(floor_dir: str, n: int, only: str | None) -> dict[tuple[str, st
     if shutil.which("valgrind") is None:
         sys.exit("valgrind is needed for --callgrind")
     with tempfile.TemporaryDirectory() as tmp:
-        cmd = [shutil.which("valgrind"), "--tool=callgrind", f"--callgrind-out-file={tmp}/cg.out",
-               *child_command(floor_dir, n, only)]
+        cmd = [
+            shutil.which("valgrind"),
+            "--tool=callgrind",
+            f"--callgrind-out-file={tmp}/cg.out",
+            *child_command(floor_dir, n, only),
+        ]
         done = subprocess.run(cmd, capture_output=True, text=True, env=child_environment())
         if done.returncode != 0:
             sys.exit(done.stderr[-4000:])
@@ -419,6 +558,7 @@ def count_child(all_jobs: list[Job], floor: Any, n: int, labels_file: str | None
 @dataclass
 class Row:
     """One job's figures (medians over the rounds) and where they stand against the job's targets."""
+
     job: Job
     ours: float
     floor: float
@@ -440,10 +580,15 @@ class Row:
         return None if self.job.target is None else self.job.target * self.floor - self.ours
 
 
-def rows(all_jobs: list[Job], samples: dict[tuple[str, str], list[float]], counted: bool,
-         baseline: dict[str, float] | None = None) -> list[Row]:
+def rows(
+    all_jobs: list[Job],
+    samples: dict[tuple[str, str], list[float]],
+    counted: bool,
+    baseline: dict[str, float] | None = None,
+) -> list[Row]:
     out = []
     for job in all_jobs:
+
         def median(impl: Impl) -> float:
             m = statistics.median(samples[(job.title, impl.name)])
             # Counts are compared as shown, to a tenth: a row that allocates can move by a fraction.
@@ -452,18 +597,23 @@ def rows(all_jobs: list[Job], samples: dict[tuple[str, str], list[float]], count
         row = Row(job, median(job.ours), median(job.floor), {p.name: median(p) for p in job.peers})
         if counted:
             if job.target is not None and row.ours > job.target * row.floor:
-                row.failures.append(f"{job.title}: zenti {row.ours:.1f} instructions, {row.ratio:.3f} x the floor's "
-                                    f"{row.floor:.1f}; the target is {job.target} x ({job.target * row.floor:.1f})")
+                row.failures.append(
+                    f"{job.title}: zenti {row.ours:.1f} instructions, {row.ratio:.3f} x the floor's "
+                    f"{row.floor:.1f}; the target is {job.target} x ({job.target * row.floor:.1f})"
+                )
             for name, count in row.peers.items():
                 if row.ours > count:
-                    row.failures.append(f"{job.title}: zenti {row.ours:.1f} instructions, more than {name}'s "
-                                        f"{count:.1f}")
+                    row.failures.append(
+                        f"{job.title}: zenti {row.ours:.1f} instructions, more than {name}'s {count:.1f}"
+                    )
                 elif row.ours == count:
                     row.ties.append(name)
             was = (baseline or {}).get(job.title)
             if was is not None and row.ours > was * (1 + BASELINE_SLACK):
-                row.failures.append(f"{job.title}: zenti {row.ours:.1f} instructions, {row.ours / was - 1:+.1%} over "
-                                    f"the committed baseline's {was:.1f} (at most {BASELINE_SLACK:+.0%})")
+                row.failures.append(
+                    f"{job.title}: zenti {row.ours:.1f} instructions, {row.ours / was - 1:+.1%} over "
+                    f"the committed baseline's {was:.1f} (at most {BASELINE_SLACK:+.0%})"
+                )
         out.append(row)
     return out
 
@@ -487,15 +637,19 @@ def brief(table: list[Row], unit: str, counted: bool) -> list[str]:
     width = max(len(r.job.title) for r in table)
     peer_width = max([len(r.fastest or "-") for r in table] + [12])
     gate_head = f" {'target':>6} {'margin':>18}" if counted else ""
-    lines = [f"{'job':{width}} {'zenti ' + unit:>12} {'floor':>8} {'x floor':>8}{gate_head} "
-             f"{'fastest peer':>{peer_width}} {'':>8} {'x peer':>7}" + ("  verdict" if counted else "")]
+    lines = [
+        f"{'job':{width}} {'zenti ' + unit:>12} {'floor':>8} {'x floor':>8}{gate_head} "
+        f"{'fastest peer':>{peer_width}} {'':>8} {'x peer':>7}" + ("  verdict" if counted else "")
+    ]
     for r in table:
         peer = r.fastest
         target = f"{r.job.target:.2f}" if r.job.target else "-"
         gate = f" {target:>6} {margin_text(r):>18}" if counted else ""
-        line = (f"{r.job.title:{width}} {r.ours:12.1f} {r.floor:8.1f} {r.ratio:8.2f}{gate} "
-                f"{peer or '-':>{peer_width}} {f'{r.peers[peer]:.1f}' if peer else '-':>8} "
-                f"{f'{r.ours / r.peers[peer]:.2f}' if peer else '-':>7}")
+        line = (
+            f"{r.job.title:{width}} {r.ours:12.1f} {r.floor:8.1f} {r.ratio:8.2f}{gate} "
+            f"{peer or '-':>{peer_width}} {f'{r.peers[peer]:.1f}' if peer else '-':>8} "
+            f"{f'{r.ours / r.peers[peer]:.2f}' if peer else '-':>7}"
+        )
         lines.append(line + (f"  {verdict(r)}" if counted else ""))
     return lines
 
@@ -503,6 +657,7 @@ def brief(table: list[Row], unit: str, counted: bool) -> list[str]:
 def report(all_jobs: list[Job], samples: dict[tuple[str, str], list[float]], unit: str) -> list[str]:
     lines = []
     for job in all_jobs:
+
         def stat(impl: Impl) -> tuple[float, float]:
             s = samples[(job.title, impl.name)]
             return statistics.median(s), min(s)
@@ -538,35 +693,52 @@ def markdown(table: list[Row], wall: list[Row] | None, how: str, compiler: str, 
     where = f"{interpreter()} on {platform.machine()}, the floor built by {compiler}"
     gated = [r for r in table if r.job.target is not None]
     failed = [r for r in table if r.failures]
-    out = [f"# zenti against its floor and its peers: {where}", "",
-           f"Written by `{command}`; regenerate it the same way, not by hand. "
-           "[bench/README.md](../README.md) says what is measured.", "",
-           f"Summary: {summary(table, compiler)}", "",
-           "## Instructions per call", "",
-           f"{how}. The gate: a function row at most {FUNCTION_TARGET} x its floor (both call forms), a slot or "
-           f"field-read row at most {SLOT_TARGET} x; and no row above any peer that gives zenti's result (an equal "
-           f"count passes); and no row more than {BASELINE_SLACK:.0%} over its committed baseline "
-           "(`bench/baseline/`). Margin: the instructions zenti may take more and still meet its target (and the "
-           "same as a multiple of the floor). Rows marked `[METH_O floor]` put the positional call against a floor that "
-           "takes its one argument as METH_O: shown, not held to a target.", "",
-           "| job | zenti | floor | x floor | target | margin | fastest peer giving the same result | peer | x peer "
-           "| verdict |",
-           "|---|---:|---:|---:|---:|---:|---|---:|---:|---|"]
+    out = [
+        f"# zenti against its floor and its peers: {where}",
+        "",
+        f"Written by `{command}`; regenerate it the same way, not by hand. "
+        "[bench/README.md](../README.md) says what is measured.",
+        "",
+        f"Summary: {summary(table, compiler)}",
+        "",
+        "## Instructions per call",
+        "",
+        f"{how}. The gate: a function row at most {FUNCTION_TARGET} x its floor (both call forms), a slot or "
+        f"field-read row at most {SLOT_TARGET} x; and no row above any peer that gives zenti's result (an equal "
+        f"count passes); and no row more than {BASELINE_SLACK:.0%} over its committed baseline "
+        "(`bench/baseline/`). Margin: the instructions zenti may take more and still meet its target (and the "
+        "same as a multiple of the floor). Rows marked `[METH_O floor]` put the positional call against a floor that "
+        "takes its one argument as METH_O: shown, not held to a target.",
+        "",
+        "| job | zenti | floor | x floor | target | margin | fastest peer giving the same result | peer | x peer "
+        "| verdict |",
+        "|---|---:|---:|---:|---:|---:|---|---:|---:|---|",
+    ]
     for r in table:
         peer = r.fastest
-        out.append(f"| {r.job.title} | {r.ours:.1f} | {r.floor:.1f} | {r.ratio:.3f} | "
-                   f"{f'{r.job.target:.2f}' if r.job.target else '-'} | {margin_text(r)} | "
-                   f"{f'`{peer}`' if peer else '-'} | {f'{r.peers[peer]:.1f}' if peer else '-'} | "
-                   f"{f'{r.ours / r.peers[peer]:.3f}' if peer else '-'} | {verdict(r)} |")
+        out.append(
+            f"| {r.job.title} | {r.ours:.1f} | {r.floor:.1f} | {r.ratio:.3f} | "
+            f"{f'{r.job.target:.2f}' if r.job.target else '-'} | {margin_text(r)} | "
+            f"{f'`{peer}`' if peer else '-'} | {f'{r.peers[peer]:.1f}' if peer else '-'} | "
+            f"{f'{r.ours / r.peers[peer]:.3f}' if peer else '-'} | {verdict(r)} |"
+        )
     out += ["", f"{len(gated) - len([r for r in gated if r.failures])} of {len(gated)} rows held to a target pass."]
     out += ["", "## Ties with a peer", ""]
-    ties = [f"- {interpreter()}: {r.job.title}: zenti {r.ours:.1f}, `{name}` {r.peers[name]:.1f}"
-            for r in table for name in r.ties]
+    ties = [
+        f"- {interpreter()}: {r.job.title}: zenti {r.ours:.1f}, `{name}` {r.peers[name]:.1f}"
+        for r in table
+        for name in r.ties
+    ]
     out += ties or ["None."]
     if failed:
         out += ["", "## Rows that fail", ""] + [f"- {f}" for r in failed for f in r.failures]
-    out += ["", "## Every implementation", "", "| job | implementation | instructions | x floor |",
-            "|---|---|---:|---:|"]
+    out += [
+        "",
+        "## Every implementation",
+        "",
+        "| job | implementation | instructions | x floor |",
+        "|---|---|---:|---:|",
+    ]
     for r in table:
         out.append(f"| {r.job.title} | zenti | {r.ours:.1f} | {r.ratio:.3f} |")
         out.append(f"| | {r.job.floor.name} | {r.floor:.1f} | 1.000 |")
@@ -576,16 +748,23 @@ def markdown(table: list[Row], wall: list[Row] | None, how: str, compiler: str, 
     if kept_notes:
         out += ["", "## Peers left out", ""] + [f"- {note}" for note in kept_notes]
     if wall:
-        out += ["", "## Wall clock", "",
-                "ns per call, the median of interleaved rounds in the same run, on whatever else the machine was "
-                "doing: reported, never gated.", "",
-                "| job | zenti ns | floor ns | x floor | fastest peer | peer ns | x peer |",
-                "|---|---:|---:|---:|---|---:|---:|"]
+        out += [
+            "",
+            "## Wall clock",
+            "",
+            "ns per call, the median of interleaved rounds in the same run, on whatever else the machine was "
+            "doing: reported, never gated.",
+            "",
+            "| job | zenti ns | floor ns | x floor | fastest peer | peer ns | x peer |",
+            "|---|---:|---:|---:|---|---:|---:|",
+        ]
         for r in wall:
             peer = r.fastest
-            out.append(f"| {r.job.title} | {r.ours:.1f} | {r.floor:.1f} | {r.ratio:.2f} | "
-                       f"{f'`{peer}`' if peer else '-'} | {f'{r.peers[peer]:.1f}' if peer else '-'} | "
-                       f"{f'{r.ours / r.peers[peer]:.2f}' if peer else '-'} |")
+            out.append(
+                f"| {r.job.title} | {r.ours:.1f} | {r.floor:.1f} | {r.ratio:.2f} | "
+                f"{f'`{peer}`' if peer else '-'} | {f'{r.peers[peer]:.1f}' if peer else '-'} | "
+                f"{f'{r.ours / r.peers[peer]:.2f}' if peer else '-'} |"
+            )
     return "\n".join(out) + "\n"
 
 
@@ -598,10 +777,12 @@ def summary(table: list[Row], compiler: str) -> str:
     ties = sum(len(r.ties) for r in gated)
     failed = [r.job.title for r in gated if r.failures]
     verdict_text = "the gate passes" if not failed else f"the gate fails on {len(failed)}: {'; '.join(failed)}"
-    return (f"{interpreter()} on {platform.machine()}, {compiler}: {len(gated) - over_target} of {len(gated)} rows "
-            f"within their targets (closest: {worst.job.title}, {worst.ratio:.3f} x its floor against "
-            f"{worst.job.target}); {len(gated) - over_peer} of {len(gated)} at or below every peer that gives the "
-            f"same result ({comparisons} comparisons, {ties} tied); {verdict_text}.")
+    return (
+        f"{interpreter()} on {platform.machine()}, {compiler}: {len(gated) - over_target} of {len(gated)} rows "
+        f"within their targets (closest: {worst.job.title}, {worst.ratio:.3f} x its floor against "
+        f"{worst.job.target}); {len(gated) - over_peer} of {len(gated)} at or below every peer that gives the "
+        f"same result ({comparisons} comparisons, {ties} tied); {verdict_text}."
+    )
 
 
 def svg(table: list[Row], compiler: str) -> str:
@@ -624,13 +805,18 @@ def svg(table: list[Row], compiler: str) -> str:
     def esc(text: str) -> str:
         return html.escape(text, quote=True)
 
-    out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
-           f'font-family="sans-serif" font-size="11">',
-           f'<rect width="{width}" height="{height}" fill="white"/>',
-           f'<text x="8" y="16" font-size="13">{esc(title)}</text>']
+    out = [
+        f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
+        f'font-family="sans-serif" font-size="11">',
+        f'<rect width="{width}" height="{height}" fill="white"/>',
+        f'<text x="8" y="16" font-size="13">{esc(title)}</text>',
+    ]
     legend_x = 8
-    for name, color in [("zenti", colors["zenti"]), ("floor", colors["floor"]),
-                        ("fastest peer of the same result", colors["peer"])]:
+    for name, color in [
+        ("zenti", colors["zenti"]),
+        ("floor", colors["floor"]),
+        ("fastest peer of the same result", colors["peer"]),
+    ]:
         out.append(f'<rect x="{legend_x}" y="26" width="10" height="10" fill="{color}"/>')
         out.append(f'<text x="{legend_x + 14}" y="35">{esc(name)}</text>')
         legend_x += 24 + 6 * len(name)
@@ -644,24 +830,33 @@ def svg(table: list[Row], compiler: str) -> str:
         y = top + i * row_h
         peer = r.fastest
         fails = (' fill="#cf222e"', " (fails)") if r.failures else ("", "")
-        out.append(f'<text x="{label_w - 8}" y="{y + 1.5 * bar_h + 4:.1f}" text-anchor="end"{fails[0]}>'
-                   f'{esc(r.job.title)}{fails[1]}</text>')
+        out.append(
+            f'<text x="{label_w - 8}" y="{y + 1.5 * bar_h + 4:.1f}" text-anchor="end"{fails[0]}>'
+            f"{esc(r.job.title)}{fails[1]}</text>"
+        )
         bars = [("zenti", "zenti", r.ours), ("floor", "floor", r.floor)] + (
-            [("peer", peer, r.peers[peer])] if peer else [])
+            [("peer", peer, r.peers[peer])] if peer else []
+        )
         for j, (kind, who, value) in enumerate(bars):
             ratio = value / r.floor
             by = y + j * bar_h
             end = x(ratio)
-            out.append(f'<rect x="{label_w}" y="{by}" width="{end - label_w:.1f}" height="{bar_h - 1}" '
-                       f'fill="{colors[kind]}"><title>{esc(who)}: {value:.1f}</title></rect>')
+            out.append(
+                f'<rect x="{label_w}" y="{by}" width="{end - label_w:.1f}" height="{bar_h - 1}" '
+                f'fill="{colors[kind]}"><title>{esc(who)}: {value:.1f}</title></rect>'
+            )
             if ratio > axis:
-                out.append(f'<path d="M{end:.1f},{by} l6,{(bar_h - 1) / 2:.1f} l-6,{(bar_h - 1) / 2:.1f} z" '
-                           f'fill="{colors[kind]}"/>')
+                out.append(
+                    f'<path d="M{end:.1f},{by} l6,{(bar_h - 1) / 2:.1f} l-6,{(bar_h - 1) / 2:.1f} z" '
+                    f'fill="{colors[kind]}"/>'
+                )
             text = f"{value:.1f}" + (f"  {who} ({ratio:.2f} x the floor)" if kind == "peer" else f"  {kind}")
             out.append(f'<text x="{figures_x}" y="{by + bar_h - 1}" font-size="9">{esc(text)}</text>')
         tx = x(r.job.target)
-        out.append(f'<line x1="{tx:.1f}" y1="{y - 2}" x2="{tx:.1f}" y2="{y + 2 * bar_h + 1}" stroke="black" '
-                   f'stroke-width="1.5"/>')
+        out.append(
+            f'<line x1="{tx:.1f}" y1="{y - 2}" x2="{tx:.1f}" y2="{y + 2 * bar_h + 1}" stroke="black" '
+            f'stroke-width="1.5"/>'
+        )
     out.append("</svg>")
     return "\n".join(out) + "\n"
 
@@ -669,22 +864,32 @@ def svg(table: list[Row], compiler: str) -> str:
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--callgrind", action="store_true", help="count instructions under valgrind callgrind")
-    parser.add_argument("--gate", action="store_true",
-                        help="count instructions (callgrind), then time the calls; exit non-zero when a row misses "
-                             "its target, takes more instructions than a peer or grows over its baseline "
-                             "(--qemu gates the same way)")
+    parser.add_argument(
+        "--gate",
+        action="store_true",
+        help="count instructions (callgrind), then time the calls; exit non-zero when a row misses "
+        "its target, takes more instructions than a peer or grows over its baseline "
+        "(--qemu gates the same way)",
+    )
     parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--seconds", type=float, default=0.02, help="time per implementation per round")
     parser.add_argument("--calls", type=int, default=2000, help="n of the n and 2n loops under callgrind")
     parser.add_argument("--only", help="run only the jobs whose title contains this text (no results are written)")
     parser.add_argument("--brief", action="store_true", help="one line per job: zenti against floor and peers")
-    parser.add_argument("--qemu", action="store_true",
-                        help="count instructions on aarch64 under qemu-user (run by .ci/aarch64-count)")
-    parser.add_argument("--results", type=pathlib.Path,
-                        help="the folder the tables and the chart go to (default bench/results, where a run with "
-                             "--only writes nothing)")
-    parser.add_argument("--update-baseline", action="store_true",
-                        help="with --gate or --qemu: write this run's counts as the committed baseline")
+    parser.add_argument(
+        "--qemu", action="store_true", help="count instructions on aarch64 under qemu-user (run by .ci/aarch64-count)"
+    )
+    parser.add_argument(
+        "--results",
+        type=pathlib.Path,
+        help="the folder the tables and the chart go to (default bench/results, where a run with "
+        "--only writes nothing)",
+    )
+    parser.add_argument(
+        "--update-baseline",
+        action="store_true",
+        help="with --gate or --qemu: write this run's counts as the committed baseline",
+    )
     parser.add_argument("--count-child", type=int, help=argparse.SUPPRESS)
     parser.add_argument("--floor-dir", help=argparse.SUPPRESS)
     parser.add_argument("--labels", help=argparse.SUPPRESS)
@@ -703,12 +908,13 @@ def main() -> None:
     version = sys.version.split()[0]
     if args.qemu:
         samples, unit = qemu_instructions(floor_dir, args.calls, args.only), "instr"
-        how = (f"aarch64 under qemu-user, counted by bench/arm/count.c, loops of {args.calls} and {2 * args.calls} "
-               f"calls, each pair twice, Python {version}")
+        how = (
+            f"aarch64 under qemu-user, counted by bench/arm/count.c, loops of {args.calls} and {2 * args.calls} "
+            f"calls, each pair twice, Python {version}"
+        )
     elif counted:
         samples, unit = instructions(floor_dir, args.calls, args.only), "instr"
-        how = (f"valgrind callgrind, loops of {args.calls} and {2 * args.calls} calls, each pair twice, "
-               f"Python {version}")
+        how = f"valgrind callgrind, loops of {args.calls} and {2 * args.calls} calls, each pair twice, Python {version}"
     else:
         samples, unit = wall_clock(all_jobs, floor, args.rounds, args.seconds), "ns"
         how = f"ns per call, {args.rounds} interleaved rounds (Python {version})"
@@ -721,8 +927,10 @@ def main() -> None:
             baseline = json.loads(baseline_path.read_text())
             print(f"baseline: {baseline_path.relative_to(ROOT)} (a row may grow {BASELINE_SLACK:.0%} over it)")
         else:
-            notes.append(f"no committed baseline for this interpreter and compiler ({baseline_path.name}): "
-                         "rows are held to their targets and peers only")
+            notes.append(
+                f"no committed baseline for this interpreter and compiler ({baseline_path.name}): "
+                "rows are held to their targets and peers only"
+            )
     table = rows(all_jobs, samples, counted, baseline)
     if gated and args.update_baseline and args.only is None:
         BASELINES.mkdir(exist_ok=True)
@@ -738,8 +946,11 @@ def main() -> None:
         print("\n".join(brief(wall, "ns", False)))
     for note in dict.fromkeys(notes):
         print(f"note: {note}")
-    ties = [f"{interpreter()}: {r.job.title}: zenti {r.ours:.1f}, {name} {r.peers[name]:.1f}"
-            for r in table for name in r.ties]
+    ties = [
+        f"{interpreter()}: {r.job.title}: zenti {r.ours:.1f}, {name} {r.peers[name]:.1f}"
+        for r in table
+        for name in r.ties
+    ]
     for tie in ties:
         print(f"tie: {tie}")
     if counted:
@@ -757,8 +968,10 @@ def main() -> None:
         print(f"\ngate: {len(failures)} failing:", *(f"  {f}" for f in failures), sep="\n", file=sys.stderr)
         sys.exit(1)
     if gated:
-        print("gate: every row meets its target, no peer takes fewer instructions"
-              + (", and none grew over its baseline" if baseline else ""))
+        print(
+            "gate: every row meets its target, no peer takes fewer instructions"
+            + (", and none grew over its baseline" if baseline else "")
+        )
 
 
 if __name__ == "__main__":

@@ -22,24 +22,25 @@ import sys
 import sysconfig
 import threading
 import time
+from collections.abc import Callable
 from dataclasses import dataclass
-from typing import Any, Callable
+from typing import Any
 
 import zenti
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from bench import build_floor  # noqa: E402
 
-UTC = dt.timezone.utc
+UTC = dt.UTC
 THREADS = [1, 2, 4, 8, 16]
 LIMIT = 0.8
 
 
 @dataclass
 class Impl:
-    expr: str                       # one call, on the names `make` returns
+    expr: str  # one call, on the names `make` returns
     make: Callable[[], dict[str, Any]]  # the thread's own arguments, made on that thread
-    names: dict[str, Any]           # globals of the loop: the callee
+    names: dict[str, Any]  # globals of the loop: the callee
 
 
 @dataclass
@@ -56,23 +57,37 @@ def fresh_text(text: str) -> str:
 
 def jobs(floor: Any) -> list[Job]:
     out = []
-    for label, text in {"Z text": "2024-03-05T14:30:00Z",
-                        "offset text with microseconds": "2024-03-05T14:30:00.123456+08:00",
-                        "nine-digit fraction": "2024-03-05T14:30:00.123456789Z"}.items():
+    for label, text in {
+        "Z text": "2024-03-05T14:30:00Z",
+        "offset text with microseconds": "2024-03-05T14:30:00.123456+08:00",
+        "nine-digit fraction": "2024-03-05T14:30:00.123456789Z",
+    }.items():
         make = lambda t=text: {"a": fresh_text(t)}  # noqa: E731
-        out.append(Job(f"str_to_date: {label}", Impl("f(a)", make, {"f": zenti.str_to_date}),
-                       Impl("f(a)", make, {"f": floor.str_to_date})))
+        out.append(
+            Job(
+                f"str_to_date: {label}",
+                Impl("f(a)", make, {"f": zenti.str_to_date}),
+                Impl("f(a)", make, {"f": floor.str_to_date}),
+            )
+        )
     for label, micro in {"no microseconds": 0, "microseconds": 123456}.items():
         make = lambda m=micro: {"a": dt.datetime(2024, 3, 5, 14, 30, 0, m, tzinfo=UTC)}  # noqa: E731
         for name in ("date_to_str", "truncate_to_day"):
-            out.append(Job(f"{name}: {label}", Impl("f(a)", make, {"f": getattr(zenti, name)}),
-                           Impl("f(a)", make, {"f": getattr(floor, name)})))
+            out.append(
+                Job(
+                    f"{name}: {label}",
+                    Impl("f(a)", make, {"f": getattr(zenti, name)}),
+                    Impl("f(a)", make, {"f": getattr(floor, name)}),
+                )
+            )
     make = lambda: {"a": int(fresh_text("1700000000123"))}  # noqa: E731
-    out.append(Job("ms_to_date", Impl("f(a)", make, {"f": zenti.ms_to_date}),
-                   Impl("f(a)", make, {"f": floor.ms_to_date})))
+    out.append(
+        Job("ms_to_date", Impl("f(a)", make, {"f": zenti.ms_to_date}), Impl("f(a)", make, {"f": floor.ms_to_date}))
+    )
     for name in ("now_ms", "now_date"):
-        out.append(Job(name, Impl("f()", dict, {"f": getattr(zenti, name)}),
-                       Impl("f()", dict, {"f": getattr(floor, name)})))
+        out.append(
+            Job(name, Impl("f()", dict, {"f": getattr(zenti, name)}), Impl("f()", dict, {"f": getattr(floor, name)}))
+        )
 
     # Members as a record hands them out: a new instance per read, so each
     # thread has its own. The floor's are its minimal heap type's.
@@ -83,15 +98,32 @@ def jobs(floor: Any) -> list[Job]:
     def floors() -> dict[str, Any]:
         return {"r": floor.small(1), "m": floor.small(1), "o": floor.small(1)}
 
-    for title, expr in [("member == int", "m == 1"), ("member != int", "m != 0"), ("member == member", "m == o"),
-                        ("int(member)", "int(m)"), ("repr(member)", "repr(m)")]:
+    for title, expr in [
+        ("member == int", "m == 1"),
+        ("member != int", "m != 0"),
+        ("member == member", "m == o"),
+        ("int(member)", "int(m)"),
+        ("repr(member)", "repr(m)"),
+    ]:
         out.append(Job(title, Impl(expr, ours, {}), Impl(expr, floors, {})))
-    for field, floor_field in [("open", "number"), ("trades", "integer"), ("code", "text"), ("interval", "member"),
-                               ("open_time", "instant")]:
-        out.append(Job(f"record read: Candle.{field}", Impl(f"r.{field}", ours, {}),
-                       Impl(f"r.{floor_field}", floors, {})))
-    out.append(Job("member read from its class", Impl("C.Spot", dict, {"C": zenti.TradeKind}), None,
-                   "every thread takes a reference to the one member object"))
+    for field, floor_field in [
+        ("open", "number"),
+        ("trades", "integer"),
+        ("code", "text"),
+        ("interval", "member"),
+        ("open_time", "instant"),
+    ]:
+        out.append(
+            Job(f"record read: Candle.{field}", Impl(f"r.{field}", ours, {}), Impl(f"r.{floor_field}", floors, {}))
+        )
+    out.append(
+        Job(
+            "member read from its class",
+            Impl("C.Spot", dict, {"C": zenti.TradeKind}),
+            None,
+            "every thread takes a reference to the one member object",
+        )
+    )
     return out
 
 
@@ -141,11 +173,11 @@ def measure(impls: list[Impl], seconds: float, repeats: int) -> list[list[float]
     """The best calls per second of each at each thread count, the two measured in turns, so that a change
     of the machine's load touches both alike."""
     runs = [compile_loop(impl) for impl in impls]
-    ns = [calls_per_thread(impl, run, seconds) for impl, run in zip(impls, runs)]
+    ns = [calls_per_thread(impl, run, seconds) for impl, run in zip(impls, runs, strict=False)]
     best = [[0.0] * len(THREADS) for _ in impls]
     for t, threads in enumerate(THREADS):
         for _ in range(repeats):
-            for i, (impl, run, n) in enumerate(zip(impls, runs, ns)):
+            for i, (impl, run, n) in enumerate(zip(impls, runs, ns, strict=False)):
                 best[i][t] = max(best[i][t], rate(impl, run, threads, n))
     return best
 
@@ -161,25 +193,31 @@ def main() -> None:
 
     free = bool(sysconfig.get_config_var("Py_GIL_DISABLED"))
     gil = getattr(sys, "_is_gil_enabled", lambda: True)()
-    print(f"Python {sys.version.split()[0]}, {'free-threaded' if free else 'with a GIL'}, "
-          f"GIL {'on' if gil else 'off'}; {os.cpu_count()} cores, load average "
-          + " ".join(f"{x:.1f}" for x in os.getloadavg()))
+    print(
+        f"Python {sys.version.split()[0]}, {'free-threaded' if free else 'with a GIL'}, "
+        f"GIL {'on' if gil else 'off'}; {os.cpu_count()} cores, load average "
+        + " ".join(f"{x:.1f}" for x in os.getloadavg())
+    )
     header = f"{'job':<44}{'':>7}" + "".join(f"{t:>10}" for t in THREADS) + f"{'x16':>7}"
-    print("calls per second (millions) by threads; x16: at 16 threads over 1; vs floor: zenti's x16 over the "
-          f"floor's (at least {LIMIT}); worst: the same at the worst of 2 to 16 threads")
+    print(
+        "calls per second (millions) by threads; x16: at 16 threads over 1; vs floor: zenti's x16 over the "
+        f"floor's (at least {LIMIT}); worst: the same at the worst of 2 to 16 threads"
+    )
     print(header + f"{'vs floor':>10}{'worst':>8}")
     misses = []
     for job in jobs(zenti_floor):
         if args.only and args.only not in job.title:
             continue
         impls = [job.ours] + ([job.floor] if job.floor is not None else [])
-        rows = list(zip(["zenti", "floor"], measure(impls, args.seconds, args.repeats)))
+        rows = list(zip(["zenti", "floor"], measure(impls, args.seconds, args.repeats), strict=False))
         for i, (name, rates) in enumerate(rows):
             line = f"{job.title if i == 0 else '':<44}{name:>7}" + "".join(f"{r / 1e6:>10.2f}" for r in rates)
             line += f"{rates[-1] / rates[0]:>7.2f}"
             if i == 0 and len(rows) == 2:
                 floor_rates = rows[1][1]
-                scaling = [(r / rates[0]) / (f / floor_rates[0]) for r, f in zip(rates[1:], floor_rates[1:])]
+                scaling = [
+                    (r / rates[0]) / (f / floor_rates[0]) for r, f in zip(rates[1:], floor_rates[1:], strict=False)
+                ]
                 line += f"{scaling[-1]:>9.2f}{' ' if scaling[-1] >= LIMIT else '!'}{min(scaling):>8.2f}"
                 if scaling[-1] < LIMIT:
                     misses.append(job.title)

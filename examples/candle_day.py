@@ -30,7 +30,8 @@ def summarise() -> dict[str, int]:
     from_stamps = [zenti.ms_to_date(ms) for ms in feed_stamps()]
     assert from_texts == from_stamps, "the two feeds disagree"
     per_day: collections.Counter[str] = collections.Counter(
-        zenti.date_to_str(zenti.truncate_to_day(t)) for t in from_texts)
+        zenti.date_to_str(zenti.truncate_to_day(t)) for t in from_texts
+    )
     return dict(sorted(per_day.items()))
 
 

@@ -19,10 +19,12 @@ print(f"  ms_to_date(1700000000123) = {zenti.ms_to_date(1700000000123)}")
 print(f"  now_ms() = {zenti.now_ms()}, now_date() = {zenti.now_date()}")
 
 print("errors")
-for call in (lambda: zenti.str_to_date("2024-03-05"),
-             lambda: zenti.str_to_date(20240305),
-             lambda: zenti.date_to_str(dt.datetime(2024, 3, 5)),
-             lambda: zenti.ms_to_date(2**62)):
+for call in (
+    lambda: zenti.str_to_date("2024-03-05"),
+    lambda: zenti.str_to_date(20240305),
+    lambda: zenti.date_to_str(dt.datetime(2024, 3, 5)),
+    lambda: zenti.ms_to_date(2**62),
+):
     try:
         call()
     except Exception as e:

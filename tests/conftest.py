@@ -1,9 +1,9 @@
 """Shared fixtures: the test-only native build and a subprocess runner."""
 
-import os
-import pathlib
 import datetime as dt
 import importlib.util
+import os
+import pathlib
 import shlex
 import shutil
 import subprocess
@@ -52,8 +52,9 @@ EMULATOR = shlex.split(os.environ.get("ZENTI_TEST_EMULATOR", ""))
 
 # The C API's CMake package installed beside the zenti under test: the
 # consumers are built against the header that zenti ships, not the clone's.
-ZENTI_CMAKE_PACKAGE = (pathlib.Path(importlib.util.find_spec("zenti").origin).parent
-                       / "zenti-capi" / "share" / "cmake" / "zenti")
+ZENTI_CMAKE_PACKAGE = (
+    pathlib.Path(importlib.util.find_spec("zenti").origin).parent / "zenti-capi" / "share" / "cmake" / "zenti"
+)
 
 
 def interpreter_text(call, *args) -> str:
@@ -85,9 +86,17 @@ def _cmake() -> str:
 def native_build() -> pathlib.Path:
     """Builds the record-making companion module and the core tests once."""
     cmake = _cmake()
-    configure = [cmake, "-S", str(ROOT / "tests" / "native"), "-B", str(NATIVE_BUILD),
-                 f"-DPython_EXECUTABLE={sys.executable}", "-DCMAKE_BUILD_TYPE=Release",
-                 "-DZENTI_WERROR=ON", f"-Dzenti_DIR={ZENTI_CMAKE_PACKAGE}"]
+    configure = [
+        cmake,
+        "-S",
+        str(ROOT / "tests" / "native"),
+        "-B",
+        str(NATIVE_BUILD),
+        f"-DPython_EXECUTABLE={sys.executable}",
+        "-DCMAKE_BUILD_TYPE=Release",
+        "-DZENTI_WERROR=ON",
+        f"-Dzenti_DIR={ZENTI_CMAKE_PACKAGE}",
+    ]
     if shutil.which("ninja") and not (NATIVE_BUILD / "CMakeCache.txt").exists():
         configure += ["-G", "Ninja"]
     if SANITIZED:
@@ -125,8 +134,9 @@ def run_python():
     def run(code: str, **env_overrides: str) -> Ran:
         env = {k: v for k, v in os.environ.items() if k not in ("ZENTI_TRACE", "ZENTI_ERROR_TRACE")}
         env.update(env_overrides)
-        done = subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True,
-                              text=True, env=env, timeout=120)
+        done = subprocess.run(
+            [sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True, env=env, timeout=120
+        )
         return Ran(done)
 
     return run

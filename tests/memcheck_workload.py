@@ -12,7 +12,7 @@ import zenti
 sys.path.insert(0, sys.argv[1])
 import zenti_testing as zt  # noqa: E402
 
-UTC = dt.timezone.utc
+UTC = dt.UTC
 
 
 def quietly(f, *args):

@@ -24,6 +24,7 @@ injection regardless of zenti, the harness keeps out of the way (see
 
 from __future__ import annotations
 
+import _testcapi
 import datetime as dt
 import gc
 import importlib.util
@@ -36,14 +37,29 @@ import tempfile
 import time
 import warnings
 
-import _testcapi
-
-UTC = dt.timezone.utc
-ALL = ["RunMode", "TradeKind", "TradeType", "TradeSide", "OrderStatus", "CandleInterval", "EventType",
-       "Pair", "Candle", "Order", "Position", "safe_float", "truncate_to_day", "str_to_date",
-       "date_to_str", "ms_to_date", "now_date", "now_ms"]
-LIMIT = 20_000          # allocations: a call that makes more is itself a finding
-POINT_TIMEOUT = 60.0    # seconds for one child
+UTC = dt.UTC
+ALL = [
+    "RunMode",
+    "TradeKind",
+    "TradeType",
+    "TradeSide",
+    "OrderStatus",
+    "CandleInterval",
+    "EventType",
+    "Pair",
+    "Candle",
+    "Order",
+    "Position",
+    "safe_float",
+    "truncate_to_day",
+    "str_to_date",
+    "date_to_str",
+    "ms_to_date",
+    "now_date",
+    "now_ms",
+]
+LIMIT = 20_000  # allocations: a call that makes more is itself a finding
+POINT_TIMEOUT = 60.0  # seconds for one child
 
 # InternalFault texts a point may end in: a value the module built and could
 # not allocate, the datetime C API that could not be imported, and the import's
@@ -54,6 +70,7 @@ MODULE_ERROR_PREFIX = "An error occurred while initializing "
 
 
 # --- expected outcomes -----------------------------------------------------
+
 
 def year_text(year):
     """The datetime constructor's own text for a year it cannot hold (worded
@@ -141,8 +158,7 @@ def zenti_works(z):
             (repr(z.OrderStatus.Filled), "OrderStatus.Filled"),
             (int(z.EventType.OrderChange), 11),
             (z.TradeSide.Short == 1, True),
-            ([k for k in vars(z.CandleInterval) if not k.startswith("__")],
-             ["Min1", "Min5", "Min15", "Hour1", "Day1"]),
+            ([k for k in vars(z.CandleInterval) if not k.startswith("__")], ["Min1", "Min5", "Min15", "Hour1", "Day1"]),
         ]
     except BaseException as e:
         return f"the module then fails: {describe(e)}"
@@ -164,6 +180,7 @@ def describe(exc):
 # the call and its outcome without injection. A case never calls zenti while
 # building: a "first" point is the module's first call of that function.
 
+
 class AlwaysEqual(dt.tzinfo):
     def __eq__(self, other):
         return True
@@ -177,8 +194,9 @@ class Index:
 
 
 def forged(year, month, day, hour=0, minute=0, second=0, micro=0):
-    state = bytes([year >> 8, year & 0xFF, month, day, hour, minute, second, micro >> 16, (micro >> 8) & 0xFF,
-                   micro & 0xFF])
+    state = bytes(
+        [year >> 8, year & 0xFF, month, day, hour, minute, second, micro >> 16, (micro >> 8) & 0xFF, micro & 0xFF]
+    )
     return dt.datetime(state, UTC)
 
 
@@ -188,6 +206,7 @@ T0 = (2024, 3, 5, 3600 * 14 + 60 * 30, 123456789)
 def _records(native):
     sys.path.insert(0, native)
     import zenti_testing
+
     return zenti_testing
 
 
@@ -195,14 +214,17 @@ def record_case(make, field, expect):
     def case(z, native):
         record = make(_records(native))
         return (getattr, (record, field), {}), expect
+
     return case
 
 
 def factory_case(prepare, name, args, expect):
     """A call of the companion module's record factory, after `prepare(z)`."""
+
     def case(z, native):
         prepare(z)
         return (getattr(_records(native), name), args, {}), expect(z)
+
     return case
 
 
@@ -232,14 +254,18 @@ def resumed_fault(z, text):
 
         __hash__ = object.__hash__
 
-    return ((z.date_to_str, (dt.datetime(2024, 1, 1, tzinfo=Zone()),), {}),
-            Raises(BaseException, message, type_name="zenti.InternalFault"))
+    return (
+        (z.date_to_str, (dt.datetime(2024, 1, 1, tzinfo=Zone()),), {}),
+        Raises(BaseException, message, type_name="zenti.InternalFault"),
+    )
 
 
 def on(function, *args, **kwargs):
     """A case calling `function(z)` with these arguments."""
+
     def with_expect(expect):
         return lambda z, native: ((function(z), args, kwargs), expect)
+
     return with_expect
 
 
@@ -260,7 +286,9 @@ def slot(operation, *operands):
         def case(z, native):
             args = tuple(member(o.path)(z) if isinstance(o, Member) else o for o in operands)
             return (operation, args, {}), expect
+
         return case
+
     return with_expect
 
 
@@ -276,78 +304,109 @@ CASES = {
     # str_to_date: the common layouts (the fast path), the full reading, refusals.
     "str_to_date Z": on(str_to_date, "2024-03-05T14:30:00Z")(Returns(dt.datetime(2024, 3, 5, 14, 30, tzinfo=UTC))),
     "str_to_date offset": on(str_to_date, "2024-03-05T14:30:00.123456+08:00")(
-        Returns(dt.datetime(2024, 3, 5, 6, 30, 0, 123456, tzinfo=UTC))),
+        Returns(dt.datetime(2024, 3, 5, 6, 30, 0, 123456, tzinfo=UTC))
+    ),
     "str_to_date nine digits": on(str_to_date, "2024-03-05T14:30:00.123456789Z")(
-        Returns(dt.datetime(2024, 3, 5, 14, 30, 0, 123456, tzinfo=UTC))),
+        Returns(dt.datetime(2024, 3, 5, 14, 30, 0, 123456, tzinfo=UTC))
+    ),
     "str_to_date long text": on(str_to_date, "2024-03-05T14:30:00.123456789123456-01:30")(
-        Returns(dt.datetime(2024, 3, 5, 16, 0, 0, 123456, tzinfo=UTC))),
+        Returns(dt.datetime(2024, 3, 5, 16, 0, 0, 123456, tzinfo=UTC))
+    ),
     "str_to_date non-ASCII": on(str_to_date, "2024-03-05T14:30:00\u221205:00")(
-        Returns(dt.datetime(2024, 3, 5, 19, 30, tzinfo=UTC))),
+        Returns(dt.datetime(2024, 3, 5, 19, 30, tzinfo=UTC))
+    ),
     "str_to_date leap second": on(str_to_date, LEAP_TEXT)(
-        Returns(dt.datetime(2024, 12, 31, 23, 59, 59, 500000, tzinfo=UTC))),
+        Returns(dt.datetime(2024, 12, 31, 23, 59, 59, 500000, tzinfo=UTC))
+    ),
     "str_to_date malformed": on(str_to_date, "x")(Raises(RuntimeError, "premature end of input")),
     "str_to_date malformed common length": on(str_to_date, "2024-03-05T14:30:00Q")(
-        Raises(RuntimeError, "input contains invalid characters")),
+        Raises(RuntimeError, "input contains invalid characters")
+    ),
     "str_to_date year 0": on(str_to_date, "0000-01-01T00:00:00Z")(Raises(ValueError, year_text(0))),
     "str_to_date lone surrogate": on(str_to_date, "2024-03-05T14:30:00\ud800")(
-        Raises(UnicodeEncodeError, "utf-8", "2024-03-05T14:30:00\ud800", 19, 20, "surrogates not allowed")),
+        Raises(UnicodeEncodeError, "utf-8", "2024-03-05T14:30:00\ud800", 19, 20, "surrogates not allowed")
+    ),
     "str_to_date non-str": on(str_to_date, 5)(
-        Raises(TypeError, "argument 's': 'int' object cannot be converted to 'PyString'", or_args=unnamed("s", "PyString"))),
+        Raises(
+            TypeError, "argument 's': 'int' object cannot be converted to 'PyString'", or_args=unnamed("s", "PyString")
+        )
+    ),
     "str_to_date keyword": on(str_to_date, s="2024-03-05T14:30:00Z")(
-        Returns(dt.datetime(2024, 3, 5, 14, 30, tzinfo=UTC))),
+        Returns(dt.datetime(2024, 3, 5, 14, 30, tzinfo=UTC))
+    ),
     # date_to_str and truncate_to_day.
     "date_to_str": on(date_to_str, D)(Returns("2024-03-05T14:30:15.123456+00:00")),
     "date_to_str zone equal by __eq__": on(date_to_str, dt.datetime(2024, 3, 5, tzinfo=AlwaysEqual()))(
-        Returns("2024-03-05T00:00:00+00:00")),
+        Returns("2024-03-05T00:00:00+00:00")
+    ),
     "date_to_str forged leap second": on(date_to_str, forged(2024, 1, 1, 23, 59, 59, 1000000))(
-        Returns("2024-01-01T23:59:60+00:00")),
+        Returns("2024-01-01T23:59:60+00:00")
+    ),
     "date_to_str naive": on(date_to_str, NAIVE)(
-        Raises(TypeError, "argument 'd': expected a datetime with non-None tzinfo")),
+        Raises(TypeError, "argument 'd': expected a datetime with non-None tzinfo")
+    ),
     "date_to_str other zone": on(date_to_str, OTHER)(Raises(ValueError, "expected datetime.timezone.utc")),
     "date_to_str forged day": on(date_to_str, forged(2024, 2, 30))(Raises(ValueError, "invalid or out-of-range date")),
     "date_to_str wrong type": on(date_to_str, dt.date(2024, 1, 1))(
-        Raises(TypeError, "argument 'd': 'date' object cannot be converted to 'PyDateTime'",
-               or_args=unnamed("d", "PyDateTime"))),
+        Raises(
+            TypeError,
+            "argument 'd': 'date' object cannot be converted to 'PyDateTime'",
+            or_args=unnamed("d", "PyDateTime"),
+        )
+    ),
     "truncate_to_day": on(truncate_to_day, D)(Returns(dt.datetime(2024, 3, 5, tzinfo=UTC))),
     "truncate_to_day nanosecond range": on(truncate_to_day, dt.datetime(1, 1, 1, tzinfo=UTC))(
-        Raises(RuntimeError, "timestamp exceeds num_nanoseconds limit")),
+        Raises(RuntimeError, "timestamp exceeds num_nanoseconds limit")
+    ),
     "truncate_to_day other zone": on(truncate_to_day, OTHER)(Raises(ValueError, "expected datetime.timezone.utc")),
     "truncate_to_day wrong type": on(truncate_to_day, "2024-03-05")(
-        Raises(TypeError, "argument 'date': 'str' object cannot be converted to 'PyDateTime'",
-               or_args=unnamed("date", "PyDateTime"))),
+        Raises(
+            TypeError,
+            "argument 'date': 'str' object cannot be converted to 'PyDateTime'",
+            or_args=unnamed("date", "PyDateTime"),
+        )
+    ),
     # ms_to_date.
     "ms_to_date": on(ms_to_date, 1700000000123)(Returns(dt.datetime(2023, 11, 14, 22, 13, 20, 123000, tzinfo=UTC))),
-    "ms_to_date __index__": on(ms_to_date, Index())(
-        Returns(dt.datetime(2023, 11, 14, 22, 13, 20, 123000, tzinfo=UTC))),
+    "ms_to_date __index__": on(ms_to_date, Index())(Returns(dt.datetime(2023, 11, 14, 22, 13, 20, 123000, tzinfo=UTC))),
     "ms_to_date keyword": on(ms_to_date, ts=0)(Returns(dt.datetime(1970, 1, 1, tzinfo=UTC))),
     "ms_to_date outside the calendar": on(ms_to_date, 2**62)(Raises(RuntimeError, "时间戳转换失败")),
     "ms_to_date year 10000": on(ms_to_date, 253402300800000)(Raises(ValueError, year_text(10000))),
     "ms_to_date overflow": on(ms_to_date, 2**70)(Raises(OverflowError, "Python int too large to convert to C long")),
     "ms_to_date non-int": on(ms_to_date, 1.5)(
-        Raises(TypeError, "argument 'ts': 'float' object cannot be interpreted as an integer")),
+        Raises(TypeError, "argument 'ts': 'float' object cannot be interpreted as an integer")
+    ),
     # The clock.
     "now_date": on(f("now_date"))(ReturnsType(dt.datetime)),
     "now_ms": on(f("now_ms"))(ReturnsType(int)),
     "now_ms argument": on(f("now_ms"), 1)(Raises(TypeError, "zenti.now_ms() takes no arguments (1 given)")),
     # safe_float.
     "safe_float valid": on(safe_float, 1.5, 2)(
-        Raises(BaseException, "not yet implemented", type_name="zenti.InternalFault")),
+        Raises(BaseException, "not yet implemented", type_name="zenti.InternalFault")
+    ),
     "safe_float value": on(safe_float, "1.5", 2)(Raises(TypeError, "argument 'value': must be real number, not str")),
     "safe_float decimals": on(safe_float, 1.5, -1)(
-        Raises(OverflowError, "out of range integral type conversion attempted")),
+        Raises(OverflowError, "out of range integral type conversion attempted")
+    ),
     # Wrong calls.
     "missing arguments": on(safe_float)(
-        Raises(TypeError, "safe_float() missing 2 required positional arguments: 'value' and 'decimals'")),
+        Raises(TypeError, "safe_float() missing 2 required positional arguments: 'value' and 'decimals'")
+    ),
     "too many arguments": on(ms_to_date, 1, 2)(
-        Raises(TypeError, "ms_to_date() takes 1 positional arguments but 2 were given")),
+        Raises(TypeError, "ms_to_date() takes 1 positional arguments but 2 were given")
+    ),
     "unexpected keyword": on(date_to_str, x=1)(
-        Raises(TypeError, "date_to_str() got an unexpected keyword argument 'x'")),
+        Raises(TypeError, "date_to_str() got an unexpected keyword argument 'x'")
+    ),
     "unexpected keyword after a match": on(ms_to_date, ts=1, x=2)(
-        Raises(TypeError, "ms_to_date() got an unexpected keyword argument 'x'")),
+        Raises(TypeError, "ms_to_date() got an unexpected keyword argument 'x'")
+    ),
     "multiple values": on(safe_float, 1.0, value=2.0)(
-        Raises(TypeError, "safe_float() got multiple values for argument 'value'")),
+        Raises(TypeError, "safe_float() got multiple values for argument 'value'")
+    ),
     "keyword without UTF-8": on(ms_to_date, **{"\udc80": 1})(
-        Raises(TypeError, "ms_to_date() got an unexpected keyword argument '\udc80'")),
+        Raises(TypeError, "ms_to_date() got an unexpected keyword argument '\udc80'")
+    ),
     # The enumeration slots.
     "member repr": slot(repr, Member("OrderStatus.PartialFilled"))(Returns("OrderStatus.PartialFilled")),
     "member int": slot(int, Member("EventType.OrderChange"))(Returns(11)),
@@ -356,44 +415,68 @@ CASES = {
     "member == big int": slot(operator.eq, Member("RunMode.Live"), 2**70)(Returns(False)),
     "member == str": slot(operator.eq, Member("RunMode.Live"), "Live")(Returns(False)),
     "member < int": slot(operator.lt, Member("RunMode.Live"), 2)(
-        Raises(TypeError, "'<' not supported between instances of 'builtins.RunMode' and 'int'")),
+        Raises(TypeError, "'<' not supported between instances of 'builtins.RunMode' and 'int'")
+    ),
     "class call": on(f("Candle"), 1, x=2)(Raises(TypeError, "No constructor defined for Candle")),
     # Record fields.
-    "record text": record_case(lambda zt: zt.make_pair(1, "BTC/USDT", "BTC", "USDT", 0.5, 1.0, 2.0), "code",
-                               Returns("BTC/USDT")),
+    "record text": record_case(
+        lambda zt: zt.make_pair(1, "BTC/USDT", "BTC", "USDT", 0.5, 1.0, 2.0), "code", Returns("BTC/USDT")
+    ),
     "record non-ASCII text": record_case(
-        lambda zt: zt.make_order("订单-42", 0, 1, 1, "X", 2, 3.0, 4.0, 1.0, 4.5, 0.01, T0), "id", Returns("订单-42")),
-    "record member": record_case(lambda zt: zt.make_order("1", 0, 1, 1, "X", 2, 3.0, 4.0, 1.0, 4.5, 0.01, T0),
-                                 "side", None),
-    "record float": record_case(lambda zt: zt.make_pair(1, "X", "Y", "Z", 0.5, 1.0, 2.0), "min_volume",
-                                Returns(0.5)),
-    "record int": record_case(lambda zt: zt.make_candle(0, "X", 3, T0, T0, 1, 2, 0, 1, 5, 6, 2**63 - 1), "trades",
-                              Returns(2**63 - 1)),
-    "record instant": record_case(lambda zt: zt.make_candle(0, "X", 3, T0, T0, 1, 2, 0, 1, 5, 6, 7), "open_time",
-                                  Returns(dt.datetime(2024, 3, 5, 14, 30, 0, 123456, tzinfo=UTC))),
+        lambda zt: zt.make_order("订单-42", 0, 1, 1, "X", 2, 3.0, 4.0, 1.0, 4.5, 0.01, T0), "id", Returns("订单-42")
+    ),
+    "record member": record_case(
+        lambda zt: zt.make_order("1", 0, 1, 1, "X", 2, 3.0, 4.0, 1.0, 4.5, 0.01, T0), "side", None
+    ),
+    "record float": record_case(lambda zt: zt.make_pair(1, "X", "Y", "Z", 0.5, 1.0, 2.0), "min_volume", Returns(0.5)),
+    "record int": record_case(
+        lambda zt: zt.make_candle(0, "X", 3, T0, T0, 1, 2, 0, 1, 5, 6, 2**63 - 1), "trades", Returns(2**63 - 1)
+    ),
+    "record instant": record_case(
+        lambda zt: zt.make_candle(0, "X", 3, T0, T0, 1, 2, 0, 1, 5, 6, 7),
+        "open_time",
+        Returns(dt.datetime(2024, 3, 5, 14, 30, 0, 123456, tzinfo=UTC)),
+    ),
     "record leap second": record_case(
         lambda zt: zt.make_order("1", 0, 0, 0, "X", 0, 1, 1, 1, 1, 1, (2016, 12, 31, 86399, 1_250_000_000)),
-        "create_time", Returns(dt.datetime(2016, 12, 31, 23, 59, 59, 250000, tzinfo=UTC))),
+        "create_time",
+        Returns(dt.datetime(2016, 12, 31, 23, 59, 59, 250000, tzinfo=UTC)),
+    ),
     # The C API's routines: a record made, a field refused.
-    "record factory": factory_case(lambda z: None, "make_pair", (1, "BTC/USDT", "BTC", "USDT", 0.5, 1.0, 2.0),
-                                   lambda z: ReturnsType(z.Pair)),
+    "record factory": factory_case(
+        lambda z: None, "make_pair", (1, "BTC/USDT", "BTC", "USDT", 0.5, 1.0, 2.0), lambda z: ReturnsType(z.Pair)
+    ),
     "record factory member out of range": factory_case(
-        lambda z: None, "make_pair", (7, "X", "Y", "Z", 0.5, 1.0, 2.0),
-        lambda z: Raises(ValueError, "Pair.kind: 7 is not a member value of its enumeration")),
+        lambda z: None,
+        "make_pair",
+        (7, "X", "Y", "Z", 0.5, 1.0, 2.0),
+        lambda z: Raises(ValueError, "Pair.kind: 7 is not a member value of its enumeration"),
+    ),
     "record factory text not UTF-8": factory_case(
-        lambda z: None, "make_order", ("1", 0, 1, 1, b"\xff", 2, 3.0, 4.0, 1.0, 4.5, 0.01, T0),
-        lambda z: Raises(ValueError, "Order.code is not valid UTF-8")),
+        lambda z: None,
+        "make_order",
+        ("1", 0, 1, 1, b"\xff", 2, 3.0, 4.0, 1.0, 4.5, 0.01, T0),
+        lambda z: Raises(ValueError, "Order.code is not valid UTF-8"),
+    ),
     # An InternalFault that comes back through Python resumes as the fault,
     # with the fault's text, or a stand-in where its str() fails.
     "date_to_str resumed fault": lambda z, native: resumed_fault(z, None),
     "date_to_str resumed fault without a text": lambda z, native: resumed_fault(z, UnreadableText()),
-    "record of zeros instant": lambda z, native: ((getattr, (zeros(z.Candle), "open_time"), {}),
-                                                  Raises(ValueError, year_text(0))),
-    "record year 10000": record_case(lambda zt: zt.make_candle(0, "X", 0, (10000, 1, 1, 0, 0), T0, 1, 1, 1, 1, 1, 1, 7),
-                                     "open_time", Raises(ValueError, year_text(10000))),
+    "record of zeros instant": lambda z, native: (
+        (getattr, (zeros(z.Candle), "open_time"), {}),
+        Raises(ValueError, year_text(0)),
+    ),
+    "record year 10000": record_case(
+        lambda zt: zt.make_candle(0, "X", 0, (10000, 1, 1, 0, 0), T0, 1, 1, 1, 1, 1, 1, 7),
+        "open_time",
+        Raises(ValueError, year_text(10000)),
+    ),
 }
+
+
 def _imp_create_dynamic(spec):
     import _imp
+
     return _imp.create_dynamic(spec)
 
 
@@ -410,15 +493,25 @@ def type_with_getsets():
     import ctypes
 
     class GetSet(ctypes.Structure):
-        _fields_ = [("name", ctypes.c_char_p), ("get", ctypes.c_void_p), ("set", ctypes.c_void_p),
-                    ("doc", ctypes.c_char_p), ("closure", ctypes.c_void_p)]
+        _fields_ = [
+            ("name", ctypes.c_char_p),
+            ("get", ctypes.c_void_p),
+            ("set", ctypes.c_void_p),
+            ("doc", ctypes.c_char_p),
+            ("closure", ctypes.c_void_p),
+        ]
 
     class Slot(ctypes.Structure):
         _fields_ = [("slot", ctypes.c_int), ("pfunc", ctypes.c_void_p)]
 
     class Spec(ctypes.Structure):
-        _fields_ = [("name", ctypes.c_char_p), ("basicsize", ctypes.c_int), ("itemsize", ctypes.c_int),
-                    ("flags", ctypes.c_uint), ("slots", ctypes.POINTER(Slot))]
+        _fields_ = [
+            ("name", ctypes.c_char_p),
+            ("basicsize", ctypes.c_int),
+            ("itemsize", ctypes.c_int),
+            ("flags", ctypes.c_uint),
+            ("slots", ctypes.POINTER(Slot)),
+        ]
 
     getsets = (GetSet * 13)(*[GetSet(b"f%d" % i, None, None, b"", None) for i in range(12)], GetSet())
     py_tp_getset = 73
@@ -435,26 +528,44 @@ def type_with_getsets():
 # from a lambda, whose frame has no frame object yet.
 CONTROLS = {
     "control: warn from a frame": lambda z, native: (
-        (lambda: warnings.warn("ignored leap-second", UserWarning, stacklevel=1), (), {}), Returns(None)),
+        (lambda: warnings.warn("ignored leap-second", UserWarning, stacklevel=1), (), {}),
+        Returns(None),
+    ),
     "control: import a pure-Python module": lambda z, native: ((__import__, ("colorsys",), {}), ReturnsModule()),
-    "control: a heap type made natively": lambda z, native: ((_testcapi.test_type_from_ephemeral_spec, (), {}),
-                                                      Returns(None)),
+    "control: a heap type made natively": lambda z, native: (
+        (_testcapi.test_type_from_ephemeral_spec, (), {}),
+        Returns(None),
+    ),
     "control: import a single-phase extension natively": lambda z, native: (
-        (_imp_create_dynamic, (importlib.util.find_spec("_testsinglephase"),), {}), ReturnsModule()),
+        (_imp_create_dynamic, (importlib.util.find_spec("_testsinglephase"),), {}),
+        ReturnsModule(),
+    ),
     "control: set attributes on a class": lambda z, native: ((set_attributes, (), {}), Returns(None)),
-    "control: a heap type with getsets made natively": lambda z, native: ((type_with_getsets(), (), {}),
-                                                                          ReturnsType(type)),
+    "control: a heap type with getsets made natively": lambda z, native: (
+        (type_with_getsets(), (), {}),
+        ReturnsType(type),
+    ),
     "control: print as the default hook does": lambda z, native: (
-        (sys.__excepthook__, (ValueError, ValueError("x"), None), {}), Returns(None)),
+        (sys.__excepthook__, (ValueError, ValueError("x"), None), {}),
+        Returns(None),
+    ),
     # The harness's own check: a result returned with an exception set.
-    "control: a result with an exception set": lambda z, native: ((_testcapi.return_result_with_error, (), {}),
-                                                                  Returns(None)),
-    "control: raise from a frame": lambda z, native: ((lambda: (lambda: int("x"))(), (), {}),
-                                                      Raises(ValueError, "invalid literal for int() with base 10: 'x'")),
-    "control: a formatted error": lambda z, native: ((int, ("x",), {}),
-                                                     Raises(ValueError, "invalid literal for int() with base 10: 'x'")),
-    "control: an error with a fixed text": lambda z, native: ((chr, (-1,), {}),
-                                                              Raises(ValueError, "chr() arg not in range(0x110000)")),
+    "control: a result with an exception set": lambda z, native: (
+        (_testcapi.return_result_with_error, (), {}),
+        Returns(None),
+    ),
+    "control: raise from a frame": lambda z, native: (
+        (lambda: (lambda: int("x"))(), (), {}),
+        Raises(ValueError, "invalid literal for int() with base 10: 'x'"),
+    ),
+    "control: a formatted error": lambda z, native: (
+        (int, ("x",), {}),
+        Raises(ValueError, "invalid literal for int() with base 10: 'x'"),
+    ),
+    "control: an error with a fixed text": lambda z, native: (
+        (chr, (-1,), {}),
+        Raises(ValueError, "chr() arg not in range(0x110000)"),
+    ),
 }
 # The controls that show whether the interpreter keeps an error's message.
 MESSAGE_CONTROLS = ("control: a formatted error", "control: an error with a fixed text")
@@ -477,6 +588,7 @@ def build(name, z, native):
     """(function, args, kwargs) and the expected outcome."""
     if IMPORTS.get(name) == "native":
         import _imp
+
         return (_imp.create_dynamic, (importlib.util.find_spec("zenti"),), {}), ImportsModule()
     if IMPORTS.get(name) == "statement":
         return (__import__, ("zenti",), {}), ImportsModule()
@@ -499,6 +611,7 @@ class MemberOf:
 
 
 # --- one point, in a forked child ------------------------------------------
+
 
 # Where CPython fails under the same injection whatever the module does. Each
 # was seen with a pure-Python (or CPython-only) equivalent in place of the
@@ -551,23 +664,43 @@ class MemberOf:
 #   point is judged on its outcome, and the import is not made again.
 def cpython_own(name, expect, onward, exc):
     """Why an outcome is CPython's own failure rather than the module's, or None."""
-    if name in IMPORTS and type(exc) is RuntimeError and exc.args and \
-            str(exc.args[0]).startswith(MODULE_ERROR_PREFIX + "class "):
+    if (
+        name in IMPORTS
+        and type(exc) is RuntimeError
+        and exc.args
+        and str(exc.args[0]).startswith(MODULE_ERROR_PREFIX + "class ")
+    ):
         part = exc.__cause__
         cause = getattr(part, "__cause__", None)
-        if sys.version_info >= (3, 13) and type(part) is RuntimeError and type(cause) is AttributeError and \
-                str(cause).startswith("type object 'builtins.") and cause.__cause__ is None:
+        if (
+            sys.version_info >= (3, 13)
+            and type(part) is RuntimeError
+            and type(cause) is AttributeError
+            and str(cause).startswith("type object 'builtins.")
+            and cause.__cause__ is None
+        ):
             return "3.13's type_setattro reported a dict that could not grow as a missing attribute"
-    if name in IMPORTS and not onward and type(exc) is RuntimeError and exc.args and \
-            str(exc.args[0]).startswith(MODULE_ERROR_PREFIX + "class "):
+    if (
+        name in IMPORTS
+        and not onward
+        and type(exc) is RuntimeError
+        and exc.args
+        and str(exc.args[0]).startswith(MODULE_ERROR_PREFIX + "class ")
+    ):
         cause = exc.__cause__
-        if type(cause) is SystemError and cause.args == ("attempted to fetch exception but none was set",) and \
-                cause.__cause__ is None:
+        if (
+            type(cause) is SystemError
+            and cause.args == ("attempted to fetch exception but none was set",)
+            and cause.__cause__ is None
+        ):
             return "PyType_FromSpec failed without an exception"
     if message_lost(expect, exc) and interpreter_loses_messages():
         return "the interpreter raised the error without the message it could not make"
-    if IMPORTS.get(name) == "statement" and type(exc) is RuntimeError and \
-            exc.args in (("can't allocate lock",), ("can't allocate read lock",)):
+    if (
+        IMPORTS.get(name) == "statement"
+        and type(exc) is RuntimeError
+        and exc.args in (("can't allocate lock",), ("can't allocate read lock",))
+    ):
         return "the import system could not allocate a module lock"
     return None
 
@@ -577,8 +710,15 @@ def message_lost(expect, exc):
     relabelled with its parameter's name (whose text it then ends in)."""
     if not isinstance(expect, Raises) or type(exc) is not expect.cls:
         return False
-    return exc.args == () or type(exc) is TypeError and len(exc.args) == 1 and isinstance(exc.args[0], str) and \
-        exc.args[0].startswith("argument '") and exc.args[0].endswith("': ") and exc.__cause__ is None
+    return (
+        exc.args == ()
+        or type(exc) is TypeError
+        and len(exc.args) == 1
+        and isinstance(exc.args[0], str)
+        and exc.args[0].startswith("argument '")
+        and exc.args[0].endswith("': ")
+        and exc.__cause__ is None
+    )
 
 
 def interpreter_loses_messages():
@@ -597,8 +737,12 @@ def interpreter_loses_messages():
 
 def type_creation_failed(exc):
     """Whether the import failed in PyType_FromSpec itself, for memory."""
-    return type(exc) is RuntimeError and bool(exc.args) and \
-        str(exc.args[0]).startswith(MODULE_ERROR_PREFIX + "class ") and type(exc.__cause__) is MemoryError
+    return (
+        type(exc) is RuntimeError
+        and bool(exc.args)
+        and str(exc.args[0]).startswith(MODULE_ERROR_PREFIX + "class ")
+        and type(exc.__cause__) is MemoryError
+    )
 
 
 def injected(function, args, kwargs, n, onward):
@@ -707,8 +851,12 @@ def judge(expect, result, exc):
         text = exc.args[0]
         if text in FAULT_TEXTS or text.startswith(FAULT_PREFIXES):
             return None
-    if isinstance(expect, ImportsModule) and type(exc) is RuntimeError and exc.args and \
-            str(exc.args[0]).startswith(MODULE_ERROR_PREFIX):
+    if (
+        isinstance(expect, ImportsModule)
+        and type(exc) is RuntimeError
+        and exc.args
+        and str(exc.args[0]).startswith(MODULE_ERROR_PREFIX)
+    ):
         root = exc
         while root.__cause__ is not None:
             root = root.__cause__
@@ -739,10 +887,12 @@ def child(name, warm, native, n, onward, out_fd):
 _exit_with_handlers = None
 if os.environ.get("ZENTI_NOMEMORY_COVERAGE"):
     import ctypes
+
     _exit_with_handlers = ctypes.CDLL(None).exit
 
 
 # --- the sweep ---------------------------------------------------------------
+
 
 def spawn(name, warm, native, n, onward, errdir):
     r, w = os.pipe()
@@ -768,6 +918,7 @@ def collect(pid, r, err, deadline):
             os.close(r)
             return {"bad": f"no answer in {POINT_TIMEOUT:.0f} s"}, stderr_of(err)
         import select
+
         ready, _, _ = select.select([r], [], [], remaining)
         if ready:
             chunk = os.read(r, 1 << 16)
@@ -842,15 +993,22 @@ def sweep(name, warm, native, jobs):
             if "excluded" in report:
                 excluded[report["excluded"]] = excluded.get(report["excluded"], 0) + 1
             if "bad" in report:
-                bad.append({"n": n, "mode": "onward" if onward else "once", "what": report["bad"],
-                            "stderr": stderr})
+                bad.append({"n": n, "mode": "onward" if onward else "once", "what": report["bad"], "stderr": stderr})
             if report.get("pending") and (end is None or n < end):
                 end = n
         if end is None:
-            bad.append({"n": LIMIT, "mode": "once", "what": f"the call made more than {LIMIT} allocations",
-                        "stderr": ""})
-    return {"case": name, "warm": warm, "points": points, "allocations": end, "excluded": excluded,
-            "outcomes": outcomes, "bad": bad}
+            bad.append(
+                {"n": LIMIT, "mode": "once", "what": f"the call made more than {LIMIT} allocations", "stderr": ""}
+            )
+    return {
+        "case": name,
+        "warm": warm,
+        "points": points,
+        "allocations": end,
+        "excluded": excluded,
+        "outcomes": outcomes,
+        "bad": bad,
+    }
 
 
 def main(argv):
@@ -861,8 +1019,11 @@ def main(argv):
             for warmth in ("first",) if name in IMPORTS or name in FIRST_ONLY else ("first", "warm"):
                 result = sweep(name, warmth == "warm", argv[2], jobs)
                 total += result["points"]
-                print(f"{name:36} {warmth:5} {result['points']:5} points, {result['allocations']} allocations, "
-                      f"{len(result['bad'])} failing, excluded {result['excluded'] or 'none'}", flush=True)
+                print(
+                    f"{name:36} {warmth:5} {result['points']:5} points, {result['allocations']} allocations, "
+                    f"{len(result['bad'])} failing, excluded {result['excluded'] or 'none'}",
+                    flush=True,
+                )
         print(f"{total} points")
         return
     name, warmth = argv[1], argv[2]

@@ -25,31 +25,114 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 
 # Interpreter functions that can allocate (or run code that does).
 ALLOCATES = {
-    "PyCMethod_New", "PyCapsule_GetPointer", "PyCapsule_Import", "PyCapsule_New", "PyErr_Display", "PyErr_Format",
-    "PyErr_NewExceptionWithDoc", "PyErr_NormalizeException", "PyErr_SetObject", "PyErr_SetString",
-    "PyErr_WarnEx", "PyErr_WriteUnraisable", "PyFloat_AsDouble", "PyFloat_FromDouble", "PyImport_ImportModule", "PyList_Append",
-    "PyList_New", "PyLong_AsLong", "PyLong_AsLongLong", "PyLong_AsLongLongAndOverflow", "PyLong_FromLong", "PyLong_FromLongLong", "PyMem_Malloc",
-    "PyModule_AddFunctions", "PyModule_Create2", "PyModule_GetNameObject", "PyObject_GetAttr", "PyObject_GetAttrString", "PyObject_IsTrue",
-    "PyObject_Repr", "PyObject_RichCompare", "PyObject_SetAttr", "PyObject_SetAttrString", "PyObject_Str",
-    "PyTuple_New", "PyTuple_Pack", "PyType_FromSpec", "PyType_GetName", "PyType_GetQualName",
-    "PyUnicode_AsEncodedString", "PyUnicode_AsUTF8AndSize", "PyUnicode_DecodeUTF8", "PyUnicode_FromFormat", "PyUnicode_FromObject", "PyUnicode_FromString",
-    "PyUnicode_InternFromString", "PyUnicode_New", "_PyImport_CheckSubinterpIncompatibleExtensionAllowed",
+    "PyCMethod_New",
+    "PyCapsule_GetPointer",
+    "PyCapsule_Import",
+    "PyCapsule_New",
+    "PyErr_Display",
+    "PyErr_Format",
+    "PyErr_NewExceptionWithDoc",
+    "PyErr_NormalizeException",
+    "PyErr_SetObject",
+    "PyErr_SetString",
+    "PyErr_WarnEx",
+    "PyErr_WriteUnraisable",
+    "PyFloat_AsDouble",
+    "PyFloat_FromDouble",
+    "PyImport_ImportModule",
+    "PyList_Append",
+    "PyList_New",
+    "PyLong_AsLong",
+    "PyLong_AsLongLong",
+    "PyLong_AsLongLongAndOverflow",
+    "PyLong_FromLong",
+    "PyLong_FromLongLong",
+    "PyMem_Malloc",
+    "PyModule_AddFunctions",
+    "PyModule_Create2",
+    "PyModule_GetNameObject",
+    "PyObject_GetAttr",
+    "PyObject_GetAttrString",
+    "PyObject_IsTrue",
+    "PyObject_Repr",
+    "PyObject_RichCompare",
+    "PyObject_SetAttr",
+    "PyObject_SetAttrString",
+    "PyObject_Str",
+    "PyTuple_New",
+    "PyTuple_Pack",
+    "PyType_FromSpec",
+    "PyType_GetName",
+    "PyType_GetQualName",
+    "PyUnicode_AsEncodedString",
+    "PyUnicode_AsUTF8AndSize",
+    "PyUnicode_DecodeUTF8",
+    "PyUnicode_FromFormat",
+    "PyUnicode_FromObject",
+    "PyUnicode_FromString",
+    "PyUnicode_InternFromString",
+    "PyUnicode_New",
+    "_PyImport_CheckSubinterpIncompatibleExtensionAllowed",
 }
 # Interpreter functions and macros that allocate nothing.
 ALLOCATES_NOTHING = {
-    "PyDateTime_DATE_GET_HOUR", "PyDateTime_DATE_GET_MICROSECOND", "PyDateTime_DATE_GET_MINUTE",
-    "PyDateTime_DATE_GET_SECOND", "PyDateTime_DateTime", "PyDateTime_GET_DAY", "PyDateTime_GET_MONTH",
-    "PyDateTime_GET_YEAR", "PyErr_Clear", "PyErr_ExceptionMatches", "PyErr_Fetch", "PyErr_GetRaisedException",
-    "PyErr_NoMemory", "PyErr_Occurred", "PyErr_Restore", "PyErr_SetRaisedException", "PyExceptionInstance_Check",
-    "PyException_GetCause", "PyException_GetContext", "PyException_GetTraceback", "PyException_SetCause",
-    "PyException_SetContext", "PyException_SetTraceback", "PyBytes_AS_STRING", "PyBytes_GET_SIZE", "PyFloat_AS_DOUBLE", "PyFloat_CheckExact", "PyInit_zenti",
-    "PyInterpreterState_Get", "PyInterpreterState_GetID", "PyList_Check", "PyLong_CheckExact", "PyMem_Free",
-    "PyObject_TypeCheck", "PyTuple_GET_ITEM", "PyTuple_GET_SIZE", "PyType_GetFlags", "PyType_Check",
-    "PyUnicode_Check", "PyUnicode_IS_COMPACT_ASCII", "PyUnicode_MAX_CHAR_VALUE", "PyUnicode_DATA",
-    "PyUnicode_GET_LENGTH", "PyUnstable_Long_CompactValue", "PyUnstable_Long_IsCompact",
-    "PyUnstable_Module_SetGIL", "PyUnstable_Object_EnableDeferredRefcount", "PyDateTime_DATE_GET_TZINFO",
-    "Py_DECREF", "PyVectorcall_NARGS", "Py_IS_TYPE", "Py_NewRef", "Py_SIZE", "Py_TYPE",
-    "Py_XDECREF", "Py_XINCREF", "_Py_IsImmortal",
+    "PyDateTime_DATE_GET_HOUR",
+    "PyDateTime_DATE_GET_MICROSECOND",
+    "PyDateTime_DATE_GET_MINUTE",
+    "PyDateTime_DATE_GET_SECOND",
+    "PyDateTime_DateTime",
+    "PyDateTime_GET_DAY",
+    "PyDateTime_GET_MONTH",
+    "PyDateTime_GET_YEAR",
+    "PyErr_Clear",
+    "PyErr_ExceptionMatches",
+    "PyErr_Fetch",
+    "PyErr_GetRaisedException",
+    "PyErr_NoMemory",
+    "PyErr_Occurred",
+    "PyErr_Restore",
+    "PyErr_SetRaisedException",
+    "PyExceptionInstance_Check",
+    "PyException_GetCause",
+    "PyException_GetContext",
+    "PyException_GetTraceback",
+    "PyException_SetCause",
+    "PyException_SetContext",
+    "PyException_SetTraceback",
+    "PyBytes_AS_STRING",
+    "PyBytes_GET_SIZE",
+    "PyFloat_AS_DOUBLE",
+    "PyFloat_CheckExact",
+    "PyInit_zenti",
+    "PyInterpreterState_Get",
+    "PyInterpreterState_GetID",
+    "PyList_Check",
+    "PyLong_CheckExact",
+    "PyMem_Free",
+    "PyObject_TypeCheck",
+    "PyTuple_GET_ITEM",
+    "PyTuple_GET_SIZE",
+    "PyType_GetFlags",
+    "PyType_Check",
+    "PyUnicode_Check",
+    "PyUnicode_IS_COMPACT_ASCII",
+    "PyUnicode_MAX_CHAR_VALUE",
+    "PyUnicode_DATA",
+    "PyUnicode_GET_LENGTH",
+    "PyUnstable_Long_CompactValue",
+    "PyUnstable_Long_IsCompact",
+    "PyUnstable_Module_SetGIL",
+    "PyUnstable_Object_EnableDeferredRefcount",
+    "PyDateTime_DATE_GET_TZINFO",
+    "Py_DECREF",
+    "PyVectorcall_NARGS",
+    "Py_IS_TYPE",
+    "Py_NewRef",
+    "Py_SIZE",
+    "Py_TYPE",
+    "Py_XDECREF",
+    "Py_XINCREF",
+    "_Py_IsImmortal",
 }
 CALL = re.compile(r"\b(_?Py\w*)\s*\(")
 OTHER_SITES = re.compile(r"->tp_(?:alloc|new)\s*\(|\bapi\.construct\s*\(")
@@ -58,19 +141,28 @@ OTHER_SITES = re.compile(r"->tp_(?:alloc|new)\s*\(|\bapi\.construct\s*\(")
 # the reason. Each must still be a site that is not reached: a stale entry
 # fails too.
 NOT_SWEPT = {
-    ("src/call/cpython.hpp", "PyLong_AsLongLongAndOverflow"):
-        "the documented-C-API build's branch (the sweep runs the build that reads layouts); on an exact int "
-        "it runs no code and allocates nothing",
-    ("src/call/cpython.hpp", '"__suppress_context__"'):
-        "the documented-C-API build's branch (the sweep runs the build that reads layouts, which copies the "
-        "field)",
-    ("src/module/module.cpp", "_PyImport_CheckSubinterpIncompatibleExtensionAllowed"):
-        "3.12 only (the sweep in CI runs on 3.11)",
+    (
+        "src/call/cpython.hpp",
+        "PyLong_AsLongLongAndOverflow",
+    ): "the documented-C-API build's branch (the sweep runs the build that reads layouts); on an exact int "
+    "it runs no code and allocates nothing",
+    (
+        "src/call/cpython.hpp",
+        '"__suppress_context__"',
+    ): "the documented-C-API build's branch (the sweep runs the build that reads layouts, which copies the field)",
+    (
+        "src/module/module.cpp",
+        "_PyImport_CheckSubinterpIncompatibleExtensionAllowed",
+    ): "3.12 only (the sweep in CI runs on 3.11)",
     ("src/module/module.cpp", "PyTuple_New(0)"): "runs only in the test build with failure injection",
-    ("src/module/module.cpp", 'PyObject_SetAttrString(module, "__all__"'):
-        "runs only in the test build with failure injection",
-    ("src/call/entry.hpp", "PyErr_WriteUnraisable(nullptr)"):
-        "the release slot's body only frees and drops references: nothing in it throws",
+    (
+        "src/module/module.cpp",
+        'PyObject_SetAttrString(module, "__all__"',
+    ): "runs only in the test build with failure injection",
+    (
+        "src/call/entry.hpp",
+        "PyErr_WriteUnraisable(nullptr)",
+    ): "the release slot's body only frees and drops references: nothing in it throws",
 }
 
 
@@ -120,8 +212,11 @@ def statement_lines(name, number):
     """The lines of the statement that holds line `number` (a call may span lines)."""
     lines = (ROOT / name).read_text().splitlines()
     first = number
-    while first > 1 and not lines[first - 2].rstrip().endswith((";", "{", "}", ":")) and \
-            not lines[first - 2].lstrip().startswith(("#", "//")):
+    while (
+        first > 1
+        and not lines[first - 2].rstrip().endswith((";", "{", "}", ":"))
+        and not lines[first - 2].lstrip().startswith(("#", "//"))
+    ):
         first -= 1
     last = number
     while last < len(lines) and not lines[last - 1].split("//")[0].rstrip().endswith((";", "{", "}")):
@@ -167,8 +262,10 @@ def main(argv):
     stale = [f"{file}: {piece}" for (file, piece), why in NOT_SWEPT.items() if why not in used_reasons]
     pathlib.Path(argv[2]).write_text("\n".join(report) + "\n")
     reached = sum(1 for line in report if ": reached: " in line)
-    print(f"allocation sites of src/: {len(found)}, reached by the sweep: {reached}, "
-          f"named as not swept: {len(found) - reached - len(failing)}, not reached: {len(failing)}")
+    print(
+        f"allocation sites of src/: {len(found)}, reached by the sweep: {reached}, "
+        f"named as not swept: {len(found) - reached - len(failing)}, not reached: {len(failing)}"
+    )
     for name, number, text, verdict in failing:
         print(f"  {name}:{number}: {verdict}: {text}")
     for entry in stale:

@@ -9,11 +9,10 @@ import struct
 import sys
 
 import pytest
-
 import zenti
 from conftest import ELF
 
-UTC = dt.timezone.utc
+UTC = dt.UTC
 # Set by .ci/clang for a build with ZENTI_TRACE_DLADDR_ONLY, whose traces name
 # frames by dladdr alone: the module's own, hidden, functions go unnamed and
 # are placed by their offset in the module. So do all traces where there is
@@ -25,26 +24,32 @@ UNNAMED_OWN_FRAME = re.compile(r"^ +\d+: <unknown>\n +at zenti\.[^\s+]+\+0x[0-9a
 FRAME = re.compile(r"^ +(\d+): (.*)\n +at (\S+)\+0x[0-9a-f]+$", re.M)
 
 
-@pytest.mark.parametrize("call, message", [
-    (lambda: zenti.str_to_date(), "str_to_date() missing 1 required positional argument: 's'"),
-    (lambda: zenti.safe_float(),
-     "safe_float() missing 2 required positional arguments: 'value' and 'decimals'"),
-    (lambda: zenti.safe_float(decimals=2), "safe_float() missing 1 required positional argument: 'value'"),
-    (lambda: zenti.safe_float(1.0), "safe_float() missing 1 required positional argument: 'decimals'"),
-    (lambda: zenti.safe_float(1.0, 2, 3), "safe_float() takes 2 positional arguments but 3 were given"),
-    (lambda: zenti.ms_to_date(1, 2), "ms_to_date() takes 1 positional arguments but 2 were given"),
-    (lambda: zenti.truncate_to_day(1, 2, date=3),
-     "truncate_to_day() takes 1 positional arguments but 2 were given"),
-    (lambda: zenti.date_to_str(x=1), "date_to_str() got an unexpected keyword argument 'x'"),
-    (lambda: zenti.ms_to_date(TS=1), "ms_to_date() got an unexpected keyword argument 'TS'"),
-    (lambda: zenti.ms_to_date(ts=1, x=2), "ms_to_date() got an unexpected keyword argument 'x'"),
-    (lambda: zenti.ms_to_date(**{"\udc80": 1}), "ms_to_date() got an unexpected keyword argument '\udc80'"),
-    (lambda: zenti.safe_float(1.0, value=2.0), "safe_float() got multiple values for argument 'value'"),
-    (lambda: zenti.safe_float(1.0, x=2.0), "safe_float() got an unexpected keyword argument 'x'"),
-    (lambda: zenti.str_to_date(5), "argument 's': 'int' object cannot be converted to 'PyString'"),
-    (lambda: zenti.truncate_to_day(dt.datetime(2024, 1, 1)),
-     "argument 'date': expected a datetime with non-None tzinfo"),
-])
+@pytest.mark.parametrize(
+    "call, message",
+    [
+        (lambda: zenti.str_to_date(), "str_to_date() missing 1 required positional argument: 's'"),
+        (lambda: zenti.safe_float(), "safe_float() missing 2 required positional arguments: 'value' and 'decimals'"),
+        (lambda: zenti.safe_float(decimals=2), "safe_float() missing 1 required positional argument: 'value'"),
+        (lambda: zenti.safe_float(1.0), "safe_float() missing 1 required positional argument: 'decimals'"),
+        (lambda: zenti.safe_float(1.0, 2, 3), "safe_float() takes 2 positional arguments but 3 were given"),
+        (lambda: zenti.ms_to_date(1, 2), "ms_to_date() takes 1 positional arguments but 2 were given"),
+        (
+            lambda: zenti.truncate_to_day(1, 2, date=3),
+            "truncate_to_day() takes 1 positional arguments but 2 were given",
+        ),
+        (lambda: zenti.date_to_str(x=1), "date_to_str() got an unexpected keyword argument 'x'"),
+        (lambda: zenti.ms_to_date(TS=1), "ms_to_date() got an unexpected keyword argument 'TS'"),
+        (lambda: zenti.ms_to_date(ts=1, x=2), "ms_to_date() got an unexpected keyword argument 'x'"),
+        (lambda: zenti.ms_to_date(**{"\udc80": 1}), "ms_to_date() got an unexpected keyword argument '\udc80'"),
+        (lambda: zenti.safe_float(1.0, value=2.0), "safe_float() got multiple values for argument 'value'"),
+        (lambda: zenti.safe_float(1.0, x=2.0), "safe_float() got an unexpected keyword argument 'x'"),
+        (lambda: zenti.str_to_date(5), "argument 's': 'int' object cannot be converted to 'PyString'"),
+        (
+            lambda: zenti.truncate_to_day(dt.datetime(2024, 1, 1)),
+            "argument 'date': expected a datetime with non-None tzinfo",
+        ),
+    ],
+)
 def test_argument_errors(call, message):
     with pytest.raises(TypeError) as e:
         call()
@@ -60,13 +65,16 @@ def not_interned(name):
 STAMP = dt.datetime(2024, 3, 5, 14, 30, 0, 123456, tzinfo=UTC)
 
 
-@pytest.mark.parametrize("name, positional, keyword", [
-    ("str_to_date", ("2024-03-05T14:30:00.123456+08:00",), "s"),
-    ("str_to_date", ("2024-03-05 14:30:00Z",), "s"),
-    ("date_to_str", (STAMP,), "d"),
-    ("truncate_to_day", (STAMP,), "date"),
-    ("ms_to_date", (1700000000123,), "ts"),
-])
+@pytest.mark.parametrize(
+    "name, positional, keyword",
+    [
+        ("str_to_date", ("2024-03-05T14:30:00.123456+08:00",), "s"),
+        ("str_to_date", ("2024-03-05 14:30:00Z",), "s"),
+        ("date_to_str", (STAMP,), "d"),
+        ("truncate_to_day", (STAMP,), "date"),
+        ("ms_to_date", (1700000000123,), "ts"),
+    ],
+)
 def test_keyword_calls_match_positional_ones(name, positional, keyword):
     f = getattr(zenti, name)
     want = f(*positional)
@@ -75,9 +83,14 @@ def test_keyword_calls_match_positional_ones(name, positional, keyword):
     assert f(**{sys.intern(not_interned(keyword)): positional[0]}) == want
 
 
-@pytest.mark.parametrize("kwargs", [
-    {"decimals": 2}, {not_interned("decimals"): 2}, {sys.intern(not_interned("decimals")): 2},
-])
+@pytest.mark.parametrize(
+    "kwargs",
+    [
+        {"decimals": 2},
+        {not_interned("decimals"): 2},
+        {sys.intern(not_interned("decimals")): 2},
+    ],
+)
 def test_last_parameter_by_keyword(kwargs, capfd):
     with pytest.raises(BaseException) as e:
         zenti.safe_float(1.5, **kwargs)
@@ -126,8 +139,7 @@ def test_conversion_error_falls_back_when_the_type_name_cannot_be_read():
     Odd.__qualname__ = "\ud800"
     with pytest.raises(TypeError) as e:
         zenti.str_to_date(Odd())
-    assert e.value.args == ("argument 's': '<failed to extract type name>' object cannot be converted to "
-                            "'PyString'",)
+    assert e.value.args == ("argument 's': '<failed to extract type name>' object cannot be converted to 'PyString'",)
 
 
 def test_module_error_is_a_runtime_error_with_only_its_message():
@@ -138,22 +150,28 @@ def test_module_error_is_a_runtime_error_with_only_its_message():
     assert e.value.__cause__ is None
 
 
-@pytest.mark.parametrize("env, traced", [
-    ({}, False),
-    ({"ZENTI_TRACE": "0"}, False),
-    ({"ZENTI_TRACE": "1"}, True),
-    ({"ZENTI_ERROR_TRACE": "1"}, True),
-    ({"ZENTI_ERROR_TRACE": "0", "ZENTI_TRACE": "1"}, False),
-    ({"ZENTI_ERROR_TRACE": "", "ZENTI_TRACE": "0"}, True),
-])
+@pytest.mark.parametrize(
+    "env, traced",
+    [
+        ({}, False),
+        ({"ZENTI_TRACE": "0"}, False),
+        ({"ZENTI_TRACE": "1"}, True),
+        ({"ZENTI_ERROR_TRACE": "1"}, True),
+        ({"ZENTI_ERROR_TRACE": "0", "ZENTI_TRACE": "1"}, False),
+        ({"ZENTI_ERROR_TRACE": "", "ZENTI_TRACE": "0"}, True),
+    ],
+)
 def test_module_error_trace_setting(run_python, env, traced):
-    ran = run_python("""
+    ran = run_python(
+        """
         import zenti
         try:
             zenti.str_to_date("2024-03-05")
         except RuntimeError as e:
             print(repr(str(e)))
-    """, **env)
+    """,
+        **env,
+    )
     assert ran.returncode == 0, ran.stderr
     text = eval(ran.stdout)
     if traced:
@@ -241,13 +259,15 @@ def test_internal_fault_report_with_trace(run_python, value, full):
 def crafted_module(folder, how):
     data = bytearray(pathlib.Path(zenti.__file__).read_bytes())
     assert data[:5] == b"\x7fELF\x02"  # 64-bit
-    shoff, = struct.unpack_from("<Q", data, 0x28)
-    shnum, = struct.unpack_from("<H", data, 0x3C)
+    (shoff,) = struct.unpack_from("<Q", data, 0x28)
+    (shnum,) = struct.unpack_from("<H", data, 0x3C)
     if how == "section headers wrap":
         struct.pack_into("<Q", data, 0x28, 2**64 - shnum * 64 + 64)
     else:
-        symtab = next(shoff + 64 * i for i in range(shnum) if struct.unpack_from("<I", data, shoff + 64 * i + 4)[0] == 2)
-        offset, = struct.unpack_from("<Q", data, symtab + 0x18)
+        symtab = next(
+            shoff + 64 * i for i in range(shnum) if struct.unpack_from("<I", data, shoff + 64 * i + 4)[0] == 2
+        )
+        (offset,) = struct.unpack_from("<Q", data, symtab + 0x18)
         struct.pack_into("<Q", data, symtab + 0x20, 2**64 - offset + 0x100)
     path = folder / os.path.basename(zenti.__file__)
     path.write_bytes(data)
@@ -259,14 +279,18 @@ def crafted_module(folder, how):
 def test_trace_through_a_module_file_with_crafted_sections(run_python, tmp_path, how):
     crafted_module(tmp_path, how)
     path = os.pathsep.join([str(tmp_path)] + [p for p in [os.environ.get("PYTHONPATH")] if p])
-    ran = run_python("""
+    ran = run_python(
+        """
         import zenti
         assert zenti.__file__.startswith(TMP), zenti.__file__
         try:
             zenti.safe_float(1.0, 2)
         except BaseException as e:
             print(type(e).__name__, e.args)
-    """.replace("TMP", repr(str(tmp_path))), ZENTI_TRACE="1", PYTHONPATH=path)
+    """.replace("TMP", repr(str(tmp_path))),
+        ZENTI_TRACE="1",
+        PYTHONPATH=path,
+    )
     assert ran.returncode == 0, ran.stderr[-3000:]
     assert ran.stdout == "InternalFault ('not yet implemented',)\n"
     frames = ran.stderr.partition("stack trace:\n")[2]

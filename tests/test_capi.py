@@ -15,7 +15,6 @@ import struct
 import sys
 
 import pytest
-
 import zenti
 from conftest import FREE_THREADED, ZENTI_CMAKE_PACKAGE
 
@@ -54,13 +53,26 @@ def test_the_table_in_use_is_this_headers_version(zt):
     assert (major, minor) == header_version() and size > 0
 
 
-@pytest.mark.parametrize("name", ["zenti_api_c99", pytest.param("zenti_api_abi3", marks=pytest.mark.skipif(
-    FREE_THREADED, reason="a free-threaded build has no limited API"))])
+@pytest.mark.parametrize(
+    "name",
+    [
+        "zenti_api_c99",
+        pytest.param(
+            "zenti_api_abi3", marks=pytest.mark.skipif(FREE_THREADED, reason="a free-threaded build has no limited API")
+        ),
+    ],
+)
 def test_c_consumers(consumers, name):
     made = importlib.import_module(name).make_position()
     assert type(made) is zenti.Position
     assert (made.kind, made.code, made.side, made.volume, made.price, made.leverage) == (
-        zenti.TradeKind.Future, "ETH-PERP", zenti.TradeSide.Short, 2.0, 3000.0, -125)
+        zenti.TradeKind.Future,
+        "ETH-PERP",
+        zenti.TradeSide.Short,
+        2.0,
+        3000.0,
+        -125,
+    )
 
 
 def test_a_cython_consumer(consumers):
@@ -68,17 +80,24 @@ def test_a_cython_consumer(consumers):
     candle = importlib.import_module("zenti_api_cython").make_candle()
     assert type(candle) is zenti.Candle
     assert (candle.kind, candle.code, candle.interval, candle.trades) == (
-        zenti.TradeKind.Future, "ETH-PERP", zenti.CandleInterval.Min15, 7)
-    assert candle.open_time == candle.close_time == dt.datetime(2024, 3, 5, 1, tzinfo=dt.timezone.utc)
+        zenti.TradeKind.Future,
+        "ETH-PERP",
+        zenti.CandleInterval.Min15,
+        7,
+    )
+    assert candle.open_time == candle.close_time == dt.datetime(2024, 3, 5, 1, tzinfo=dt.UTC)
 
 
 # Built for a later major, a later minor, a larger table: each refused when
 # it is imported, never let write past what the module gave.
-@pytest.mark.parametrize("name, built_for", [
-    ("zenti_api_major", lambda major, minor, size: (major + 1, minor, size)),
-    ("zenti_api_minor", lambda major, minor, size: (major, minor + 1, size)),
-    ("zenti_api_larger", lambda major, minor, size: (major, minor, size + struct.calcsize("P"))),
-])
+@pytest.mark.parametrize(
+    "name, built_for",
+    [
+        ("zenti_api_major", lambda major, minor, size: (major + 1, minor, size)),
+        ("zenti_api_minor", lambda major, minor, size: (major, minor + 1, size)),
+        ("zenti_api_larger", lambda major, minor, size: (major, minor, size + struct.calcsize("P"))),
+    ],
+)
 def test_a_consumer_of_another_version_is_refused(consumers, zt, name, built_for):
     major, minor, size = zt.api_version()
     wanted = built_for(major, minor, size)
@@ -86,5 +105,6 @@ def test_a_consumer_of_another_version_is_refused(consumers, zt, name, built_for
         importlib.import_module(name)
     assert type(e.value) is ImportError and e.value.args == (
         f"the zenti module offers C API version {major}.{minor} (a table of {size} bytes), but this extension "
-        f"was built for version {wanted[0]}.{wanted[1]} ({wanted[2]} bytes): rebuild it against the installed zenti",)
+        f"was built for version {wanted[0]}.{wanted[1]} ({wanted[2]} bytes): rebuild it against the installed zenti",
+    )
     assert name not in sys.modules

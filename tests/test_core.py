@@ -6,7 +6,6 @@ import re
 import subprocess
 
 import pytest
-
 from conftest import EMULATOR
 
 
@@ -33,5 +32,6 @@ def test_the_core_is_python_free():
     assert sources
     for path in sources:
         for include in re.findall(r'^\s*#\s*include\s*([<"][^>"]+[>"])', path.read_text(), re.M):
-            assert include.startswith('"core/') or (include.startswith("<") and "Python" not in include
-                                                    and include != "<datetime.h>"), (path.name, include)
+            assert include.startswith('"core/') or (
+                include.startswith("<") and "Python" not in include and include != "<datetime.h>"
+            ), (path.name, include)

@@ -3,7 +3,6 @@
 import struct
 
 import pytest
-
 import zenti
 
 TABLE = {
@@ -13,8 +12,23 @@ TABLE = {
     "TradeSide": ("交易方向", ["Long", "Short"]),
     "OrderStatus": ("订单状态", ["Created", "Submitted", "PartialFilled", "Filled", "Canceled", "Rejected"]),
     "CandleInterval": ("K线周期", ["Min1", "Min5", "Min15", "Hour1", "Day1"]),
-    "EventType": ("事件类型", ["Initialize", "Start", "Stop", "Daily", "Hourly", "Minutely", "Secondly", "Tick",
-                           "QuoteChange", "AccountChange", "PositionChange", "OrderChange"]),
+    "EventType": (
+        "事件类型",
+        [
+            "Initialize",
+            "Start",
+            "Stop",
+            "Daily",
+            "Hourly",
+            "Minutely",
+            "Secondly",
+            "Tick",
+            "QuoteChange",
+            "AccountChange",
+            "PositionChange",
+            "OrderChange",
+        ],
+    ),
 }
 MEMBERS = [(cls, name, value) for cls, (_, names) in TABLE.items() for value, name in enumerate(names)]
 
@@ -70,13 +84,28 @@ class WrongIndex:
         return "2"
 
 
-@pytest.mark.parametrize("other, equal", [
-    (2, True), (True, False), (2.0, False), (None, False), ("Live", False), ("RunMode.Live", False),
-    (Index(2), True), (Index(1), False), (BadIndex(), False), (WrongIndex(), False),
-    (2**63, False), (-2**63 - 1, False), (2**64 + 2, False), (-1, False),
-    (zenti.EventType.Stop, False),  # also 2, but another class
-    (zenti.RunMode.Live, True), (zenti.RunMode.Backtest, False),
-])
+@pytest.mark.parametrize(
+    "other, equal",
+    [
+        (2, True),
+        (True, False),
+        (2.0, False),
+        (None, False),
+        ("Live", False),
+        ("RunMode.Live", False),
+        (Index(2), True),
+        (Index(1), False),
+        (BadIndex(), False),
+        (WrongIndex(), False),
+        (2**63, False),
+        (-(2**63) - 1, False),
+        (2**64 + 2, False),
+        (-1, False),
+        (zenti.EventType.Stop, False),  # also 2, but another class
+        (zenti.RunMode.Live, True),
+        (zenti.RunMode.Backtest, False),
+    ],
+)
 def test_comparison_never_raises(other, equal):
     live = zenti.RunMode.Live
     assert (live == other) is equal
@@ -118,10 +147,15 @@ class Answers:
 
 
 # A member does not order itself: the other operand's reflected method answers.
-@pytest.mark.parametrize("op, answer", [
-    (lambda a, b: a < b, "__gt__"), (lambda a, b: a <= b, "__ge__"),
-    (lambda a, b: a > b, "__lt__"), (lambda a, b: a >= b, "__le__"),
-])
+@pytest.mark.parametrize(
+    "op, answer",
+    [
+        (lambda a, b: a < b, "__gt__"),
+        (lambda a, b: a <= b, "__ge__"),
+        (lambda a, b: a > b, "__lt__"),
+        (lambda a, b: a >= b, "__le__"),
+    ],
+)
 def test_ordering_is_the_other_operands_answer(op, answer):
     assert op(zenti.RunMode.Live, Answers()) == answer
 

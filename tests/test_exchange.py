@@ -3,11 +3,10 @@
 import datetime as dt
 
 import pytest
-
 import zenti
 from conftest import year_text
 
-UTC = dt.timezone.utc
+UTC = dt.UTC
 
 
 def assert_plain_utc(value):
@@ -36,8 +35,9 @@ class Shifty(dt.datetime):
         return None
 
 
-@pytest.mark.parametrize("tzinfo", [UTC, dt.timezone(dt.timedelta(0)), dt.timezone(dt.timedelta(0), "Z0"),
-                                    AlwaysEqual()])
+@pytest.mark.parametrize(
+    "tzinfo", [UTC, dt.timezone(dt.timedelta(0)), dt.timezone(dt.timedelta(0), "Z0"), AlwaysEqual()]
+)
 def test_accepted_zones_read_as_utc(tzinfo):
     d = dt.datetime(2024, 5, 6, 7, 8, 9, 123456, tzinfo=tzinfo)
     assert zenti.date_to_str(d) == "2024-05-06T07:08:09.123456+00:00"
@@ -57,11 +57,17 @@ def test_fold_is_ignored():
     assert zenti.date_to_str(a.replace(fold=1)) == zenti.date_to_str(a)
 
 
-@pytest.mark.parametrize("arg, error, message", [
-    (dt.datetime(2024, 1, 1, tzinfo=dt.timezone(dt.timedelta(hours=8))), ValueError,
-     "expected datetime.timezone.utc"),
-    (dt.datetime(2024, 1, 1), TypeError, "argument 'd': expected a datetime with non-None tzinfo"),
-])  # a value that is no datetime: test_bad_input.py
+@pytest.mark.parametrize(
+    "arg, error, message",
+    [
+        (
+            dt.datetime(2024, 1, 1, tzinfo=dt.timezone(dt.timedelta(hours=8))),
+            ValueError,
+            "expected datetime.timezone.utc",
+        ),
+        (dt.datetime(2024, 1, 1), TypeError, "argument 'd': expected a datetime with non-None tzinfo"),
+    ],
+)  # a value that is no datetime: test_bad_input.py
 def test_refusals(arg, error, message):
     with pytest.raises(error) as e:
         zenti.date_to_str(arg)
@@ -71,8 +77,9 @@ def test_refusals(arg, error, message):
 
 def stored(year, month, day, hour=0, minute=0, second=0, micro=0, cls=dt.datetime):
     """A UTC datetime from raw stored fields: the pickle form skips every check but the month's."""
-    state = bytes([year >> 8, year & 0xFF, month, day, hour, minute, second, micro >> 16, (micro >> 8) & 0xFF,
-                   micro & 0xFF])
+    state = bytes(
+        [year >> 8, year & 0xFF, month, day, hour, minute, second, micro >> 16, (micro >> 8) & 0xFF, micro & 0xFF]
+    )
     return cls(state, UTC)
 
 
@@ -83,27 +90,30 @@ class SubDateTime(dt.datetime):
 # Each field just inside and just outside its range, for the exact type (read
 # inline) and for a subclass (the checked path): both must agree.
 @pytest.mark.parametrize("cls", [dt.datetime, SubDateTime])
-@pytest.mark.parametrize("fields, outcome", [
-    ((2024, 2, 29, 23, 59, 59, 999999), "2024-02-29T23:59:59.999999+00:00"),
-    ((2024, 2, 30), "invalid or out-of-range date"),
-    ((2023, 2, 29), "invalid or out-of-range date"),
-    ((2024, 4, 0), "invalid or out-of-range date"),
-    ((2024, 4, 31), "invalid or out-of-range date"),
-    ((2024, 1, 1, 24), "invalid or out-of-range time"),
-    ((2024, 1, 1, 255), "invalid or out-of-range time"),
-    ((2024, 1, 1, 0, 60), "invalid or out-of-range time"),
-    ((2024, 1, 1, 0, 0, 60), "invalid or out-of-range time"),
-    ((2024, 1, 1, 0, 0, 58, 1000000), "invalid or out-of-range time"),
-    # A microsecond past the second is a leap second, allowed only at second 59.
-    ((2024, 1, 1, 23, 59, 59, 1000000), "2024-01-01T23:59:60+00:00"),
-    ((2024, 1, 1, 23, 59, 59, 2000000), "invalid or out-of-range time"),
-    ((1, 1, 1), "0001-01-01T00:00:00+00:00"),
-    ((9999, 12, 31, 23, 59, 59, 999999), "9999-12-31T23:59:59.999999+00:00"),
-    # A forged state can hold any 16-bit year; only a datetime's own are taken.
-    ((0, 1, 1), "invalid or out-of-range date"),
-    ((10000, 1, 1), "invalid or out-of-range date"),
-    ((65535, 12, 31), "invalid or out-of-range date"),
-])
+@pytest.mark.parametrize(
+    "fields, outcome",
+    [
+        ((2024, 2, 29, 23, 59, 59, 999999), "2024-02-29T23:59:59.999999+00:00"),
+        ((2024, 2, 30), "invalid or out-of-range date"),
+        ((2023, 2, 29), "invalid or out-of-range date"),
+        ((2024, 4, 0), "invalid or out-of-range date"),
+        ((2024, 4, 31), "invalid or out-of-range date"),
+        ((2024, 1, 1, 24), "invalid or out-of-range time"),
+        ((2024, 1, 1, 255), "invalid or out-of-range time"),
+        ((2024, 1, 1, 0, 60), "invalid or out-of-range time"),
+        ((2024, 1, 1, 0, 0, 60), "invalid or out-of-range time"),
+        ((2024, 1, 1, 0, 0, 58, 1000000), "invalid or out-of-range time"),
+        # A microsecond past the second is a leap second, allowed only at second 59.
+        ((2024, 1, 1, 23, 59, 59, 1000000), "2024-01-01T23:59:60+00:00"),
+        ((2024, 1, 1, 23, 59, 59, 2000000), "invalid or out-of-range time"),
+        ((1, 1, 1), "0001-01-01T00:00:00+00:00"),
+        ((9999, 12, 31, 23, 59, 59, 999999), "9999-12-31T23:59:59.999999+00:00"),
+        # A forged state can hold any 16-bit year; only a datetime's own are taken.
+        ((0, 1, 1), "invalid or out-of-range date"),
+        ((10000, 1, 1), "invalid or out-of-range date"),
+        ((65535, 12, 31), "invalid or out-of-range date"),
+    ],
+)
 def test_stored_fields_are_checked(cls, fields, outcome):
     value = stored(*fields, cls=cls)
     if outcome.startswith("invalid"):
@@ -137,8 +147,12 @@ def test_a_raising_zone_comparison_is_the_outcome():
 
 
 def test_results_are_plain_utc_datetimes():
-    for value in (zenti.now_date(), zenti.ms_to_date(0), zenti.str_to_date("2024-03-05T14:30:00+08:00"),
-                  zenti.truncate_to_day(dt.datetime(2024, 3, 5, 14, tzinfo=dt.timezone(dt.timedelta(0))))):
+    for value in (
+        zenti.now_date(),
+        zenti.ms_to_date(0),
+        zenti.str_to_date("2024-03-05T14:30:00+08:00"),
+        zenti.truncate_to_day(dt.datetime(2024, 3, 5, 14, tzinfo=dt.timezone(dt.timedelta(0)))),
+    ):
         assert_plain_utc(value)
 
 
@@ -162,7 +176,8 @@ def test_leap_second_with_warnings_as_errors_still_converts(run_python):
     assert ran.returncode == 0, ran.stderr
     assert ran.stdout.splitlines() == [
         "2024-03-05 14:30:59+00:00",
-        "UserWarning ignored leap-second, `datetime` does not support leap-seconds True 1"]
+        "UserWarning ignored leap-second, `datetime` does not support leap-seconds True 1",
+    ]
 
 
 def test_no_leap_warning_when_the_year_is_out_of_range():
@@ -208,5 +223,7 @@ def test_a_malformed_text_needs_no_datetime_table(run_python):
                 print(type(e).__name__, e.args[0])
     """)
     assert ran.returncode == 0, ran.stderr
-    assert ran.stdout.splitlines() == ["RuntimeError input contains invalid characters",
-                                       "RuntimeError input is out of range"]
+    assert ran.stdout.splitlines() == [
+        "RuntimeError input contains invalid characters",
+        "RuntimeError input is out of range",
+    ]

@@ -4,17 +4,15 @@ Anything that can crash runs in a fresh interpreter of its own.
 """
 
 import datetime as dt
-import json
 import os
 import subprocess
 import sys
 import textwrap
 
 import pytest
-
 import zenti
 
-UTC = dt.timezone.utc
+UTC = dt.UTC
 ZERO = dt.timezone(dt.timedelta(0))
 DATE = "invalid or out-of-range date"
 TIME = "invalid or out-of-range time"
@@ -31,8 +29,9 @@ MODULE_DIR = os.path.dirname(zenti.__file__)
 def forged(fields, cls=dt.datetime, tzinfo=UTC):
     """A datetime from raw stored fields: the pickle state skips every check but the month's."""
     year, month, day, hour, minute, second, micro = (tuple(fields) + (0,) * 7)[:7]
-    state = bytes([year >> 8, year & 0xFF, month, day, hour, minute, second, micro >> 16, (micro >> 8) & 0xFF,
-                   micro & 0xFF])
+    state = bytes(
+        [year >> 8, year & 0xFF, month, day, hour, minute, second, micro >> 16, (micro >> 8) & 0xFF, micro & 0xFF]
+    )
     return cls(state, tzinfo)
 
 
@@ -43,8 +42,9 @@ class SubDateTime(dt.datetime):
 def run(code, *, executable=sys.executable, **env):
     base = {k: v for k, v in os.environ.items() if k not in ("ZENTI_TRACE", "ZENTI_ERROR_TRACE")}
     base.update(env)
-    return subprocess.run([executable, "-c", textwrap.dedent(code)], capture_output=True, text=True, env=base,
-                          timeout=120)
+    return subprocess.run(
+        [executable, "-c", textwrap.dedent(code)], capture_output=True, text=True, env=base, timeout=120
+    )
 
 
 # --- forged datetimes --------------------------------------------------------
@@ -65,8 +65,11 @@ FORGED = [
     # The leap second test_exchange.py accepts at second 59, at its last microsecond.
     ((2024, 1, 1, 0, 0, 59, 1999999), "2024-01-01T00:00:60.999999+00:00"),
 ]
-WAYS = [pytest.param(dt.datetime, UTC, id="inline"), pytest.param(SubDateTime, UTC, id="subclass"),
-        pytest.param(dt.datetime, ZERO, id="equal zone")]
+WAYS = [
+    pytest.param(dt.datetime, UTC, id="inline"),
+    pytest.param(SubDateTime, UTC, id="subclass"),
+    pytest.param(dt.datetime, ZERO, id="equal zone"),
+]
 
 
 @pytest.mark.parametrize("cls, tzinfo", WAYS)
@@ -111,11 +114,14 @@ def test_forged_year_past_9999_is_refused(name, year, way):
 
 # --- look-alike classes --------------------------------------------------------
 
+
 def look_alike(name, kind):
     """Source of a class that Python code could put in place of zenti.<name>."""
     if kind == "same name and size":
-        return (f"type('builtins.{name}', (), {{'__slots__': tuple(f's{{i}}' for i in "
-                f"range((zenti.{name}.__basicsize__ - object.__basicsize__) // 8))}})")
+        return (
+            f"type('builtins.{name}', (), {{'__slots__': tuple(f's{{i}}' for i in "
+            f"range((zenti.{name}.__basicsize__ - object.__basicsize__) // 8))}})"
+        )
     if kind == "another record class":
         return "zenti.Position" if name != "Position" else "zenti.Pair"
     return "None"
@@ -144,13 +150,14 @@ def test_the_c_api_makes_its_own_classes_whatever_python_changed(native_build, n
 
 
 # A consumer's import when the module's capsule was taken away or replaced.
-@pytest.mark.parametrize("replace, outcome", [
-    ("del zenti._C_API", "AttributeError (\"module 'zenti' has no attribute '_C_API'\",)"),
-    ("zenti._C_API = datetime.datetime_CAPI",
-     "ValueError ('PyCapsule_GetPointer called with incorrect name',)"),
-    ("zenti._C_API = None",
-     "ValueError ('PyCapsule_GetPointer called with invalid PyCapsule object',)"),
-])
+@pytest.mark.parametrize(
+    "replace, outcome",
+    [
+        ("del zenti._C_API", "AttributeError (\"module 'zenti' has no attribute '_C_API'\",)"),
+        ("zenti._C_API = datetime.datetime_CAPI", "ValueError ('PyCapsule_GetPointer called with incorrect name',)"),
+        ("zenti._C_API = None", "ValueError ('PyCapsule_GetPointer called with invalid PyCapsule object',)"),
+    ],
+)
 def test_a_consumer_without_the_modules_capsule(native_build, replace, outcome):
     ran = run(f"""
         import datetime, sys
@@ -186,6 +193,7 @@ def test_record_fields_make_the_modules_own_members_whatever_the_module_holds(zt
 
 class MemberLookAlike:
     """Same name, same size as a member, but made by Python."""
+
     __slots__ = ("value",)
 
     def __init__(self, value):
@@ -202,11 +210,14 @@ class IndexLookAlike(MemberLookAlike):
         return self.value
 
 
-@pytest.mark.parametrize("other, equal", [
-    (MemberLookAlike(2), False),
-    (IndexLookAlike(2), True),  # an __index__ object is an integer, whatever its name
-    (IndexLookAlike(1), False),
-])
+@pytest.mark.parametrize(
+    "other, equal",
+    [
+        (MemberLookAlike(2), False),
+        (IndexLookAlike(2), True),  # an __index__ object is an integer, whatever its name
+        (IndexLookAlike(1), False),
+    ],
+)
 def test_member_look_alikes_compare_as_what_they_are(other, equal):
     live = zenti.RunMode.Live
     assert (live == other) is equal and (live != other) is not equal
@@ -215,6 +226,7 @@ def test_member_look_alikes_compare_as_what_they_are(other, equal):
 
 
 # --- odd texts in errors -------------------------------------------------------
+
 
 class SurrogateIndex:
     def __index__(self):
@@ -233,13 +245,16 @@ class SurrogateZone(dt.tzinfo):
     __hash__ = object.__hash__
 
 
-@pytest.mark.parametrize("call, param", [
-    (lambda: zenti.ms_to_date(SurrogateIndex()), "ts"),
-    (lambda: zenti.date_to_str(dt.datetime(2024, 1, 1, tzinfo=SurrogateZone())), "d"),
-    (lambda: zenti.truncate_to_day(dt.datetime(2024, 1, 1, tzinfo=SurrogateZone())), "date"),
-    (lambda: zenti.safe_float(SurrogateFloat(), 2), "value"),
-    (lambda: zenti.safe_float(1.5, SurrogateIndex()), "decimals"),
-])
+@pytest.mark.parametrize(
+    "call, param",
+    [
+        (lambda: zenti.ms_to_date(SurrogateIndex()), "ts"),
+        (lambda: zenti.date_to_str(dt.datetime(2024, 1, 1, tzinfo=SurrogateZone())), "d"),
+        (lambda: zenti.truncate_to_day(dt.datetime(2024, 1, 1, tzinfo=SurrogateZone())), "date"),
+        (lambda: zenti.safe_float(SurrogateFloat(), 2), "value"),
+        (lambda: zenti.safe_float(1.5, SurrogateIndex()), "decimals"),
+    ],
+)
 def test_relabelled_text_with_a_lone_surrogate(call, param):
     with pytest.raises(TypeError) as e:
         call()
@@ -249,14 +264,18 @@ def test_relabelled_text_with_a_lone_surrogate(call, param):
 def test_error_trace_through_an_executable_path_that_is_not_utf8(tmp_path):
     link = os.path.join(os.fsencode(tmp_path), b"py\xff")
     os.symlink(sys.executable, link)
-    ran = run("""
+    ran = run(
+        """
         import zenti
         try:
             zenti.str_to_date("x")
         except BaseException as e:
             print(type(e).__name__, repr(str(e).partition("\\n")[0]))
-    """, executable=link, ZENTI_ERROR_TRACE="1",
-        PYTHONPATH=os.pathsep.join([MODULE_DIR] + [p for p in [os.environ.get("PYTHONPATH")] if p]))
+    """,
+        executable=link,
+        ZENTI_ERROR_TRACE="1",
+        PYTHONPATH=os.pathsep.join([MODULE_DIR] + [p for p in [os.environ.get("PYTHONPATH")] if p]),
+    )
     assert ran.returncode == 0, ran.stderr[-3000:]
     assert ran.stdout == "RuntimeError 'premature end of input'\n"
 
@@ -266,10 +285,14 @@ def test_error_trace_through_an_executable_path_that_is_not_utf8(tmp_path):
 FAULTS = {
     "not implemented": ("zenti.safe_float(1.0, 2)", "InternalFault ('not yet implemented',)"),
     # The one allocation of a warm date_to_str is its text.
-    "value not built": ("_testcapi.set_nomemory(0, 1); zenti.date_to_str(D)",
-                        "InternalFault ('Python API call failed',)"),
-    "fault coming back through Python": ("zenti.date_to_str(dt.datetime(2024, 1, 1, tzinfo=Zone()))",
-                                         "InternalFault ('not yet implemented',)"),
+    "value not built": (
+        "_testcapi.set_nomemory(0, 1); zenti.date_to_str(D)",
+        "InternalFault ('Python API call failed',)",
+    ),
+    "fault coming back through Python": (
+        "zenti.date_to_str(dt.datetime(2024, 1, 1, tzinfo=Zone()))",
+        "InternalFault ('not yet implemented',)",
+    ),
 }
 
 
@@ -381,19 +404,25 @@ CHAIN_LINES = ["KeyError: 'the cause'", CAUSE_LINE, "KeyError: 'the context'", C
 
 def resumed(setup, after=""):
     return RESUMED.replace("    SETUP\n", textwrap.indent(textwrap.dedent(setup), "    ")) + textwrap.indent(
-        textwrap.dedent(after), "    ")
+        textwrap.dedent(after), "    "
+    )
 
 
 # The caller's fault stays its own: kept and raised again, it is as it was;
 # what is printed is a copy with the text made once and the caller's chain.
-@pytest.mark.parametrize("chain, shown", [
-    ("", []),
-    ("kept.__cause__ = KeyError('the cause')", CHAIN_LINES[:2]),
-    ("kept.__context__ = KeyError('the context')", CHAIN_LINES[2:]),
-    ("kept.__context__ = KeyError('the context'); kept.__suppress_context__ = True", []),
-])
+@pytest.mark.parametrize(
+    "chain, shown",
+    [
+        ("", []),
+        ("kept.__cause__ = KeyError('the cause')", CHAIN_LINES[:2]),
+        ("kept.__context__ = KeyError('the context')", CHAIN_LINES[2:]),
+        ("kept.__context__ = KeyError('the context'); kept.__suppress_context__ = True", []),
+    ],
+)
 def test_a_resumed_fault_leaves_the_callers_exception_alone(run_python, chain, shown):
-    ran = run_python(resumed(f"""
+    ran = run_python(
+        resumed(
+            f"""
         class Text:
             def __str__(self):
                 return "kept text"
@@ -408,10 +437,13 @@ def test_a_resumed_fault_leaves_the_callers_exception_alone(run_python, chain, s
             except Fault as e:
                 raised[:] = [e.__traceback__, e.__cause__, e.__context__, e.__suppress_context__]
                 raise
-    """, """
+    """,
+            """
         left = [kept.__traceback__, kept.__cause__, kept.__context__, kept.__suppress_context__]
         print(kept.args is args, [a is b for a, b in zip(raised, left)], len(raised))
-    """))
+    """,
+        )
+    )
     assert ran.returncode == 0, ran.stderr[-3000:]
     assert ran.stdout.splitlines() == ["InternalFault ('kept text',) False", "True [True, True, True, True] 4"]
     lines = ran.stderr.splitlines()
@@ -422,15 +454,19 @@ def test_a_resumed_fault_leaves_the_callers_exception_alone(run_python, chain, s
 # What the str() of a resumed fault's text raises: what is not an Exception
 # (an InternalFault too) goes on as the call's error, before any notice; an
 # Exception leaves a stand-in text.
-@pytest.mark.parametrize("raised, outcome", [
-    ("KeyboardInterrupt()", "KeyboardInterrupt () True"),
-    ("SystemExit(3)", "SystemExit (3,) True"),
-    ("GeneratorExit('closed')", "GeneratorExit ('closed',) True"),
-    ("Fault('from the text')", "InternalFault ('from the text',) True"),
-    ("ValueError('no text')", "InternalFault ('<the message of the internal fault could not be read>',) False"),
-])
+@pytest.mark.parametrize(
+    "raised, outcome",
+    [
+        ("KeyboardInterrupt()", "KeyboardInterrupt () True"),
+        ("SystemExit(3)", "SystemExit (3,) True"),
+        ("GeneratorExit('closed')", "GeneratorExit ('closed',) True"),
+        ("Fault('from the text')", "InternalFault ('from the text',) True"),
+        ("ValueError('no text')", "InternalFault ('<the message of the internal fault could not be read>',) False"),
+    ],
+)
 def test_a_resumed_fault_whose_text_raises(run_python, raised, outcome):
-    ran = run_python(resumed(f"""
+    ran = run_python(
+        resumed(f"""
         same = {raised}
 
         class Text:
@@ -439,7 +475,8 @@ def test_a_resumed_fault_whose_text_raises(run_python, raised, outcome):
 
         def raise_fault(self, other):
             raise Fault(Text())
-    """))
+    """)
+    )
     assert ran.returncode == 0, ran.stderr[-3000:]
     assert ran.stdout.splitlines() == [outcome]
     propagates = outcome.endswith(" True")
@@ -449,13 +486,15 @@ def test_a_resumed_fault_whose_text_raises(run_python, raised, outcome):
 # Any str is a fault's text, lone surrogates too (a file name taken from the
 # system); standard error shows it escaped.
 def test_a_resumed_fault_text_with_lone_surrogates(run_python):
-    ran = run_python(resumed("""
+    ran = run_python(
+        resumed("""
         same = None
         text = "cannot read /data/caf\\udce9.csv"
 
         def raise_fault(self, other):
             raise Fault(text)
-    """))
+    """)
+    )
     assert ran.returncode == 0, ran.stderr[-3000:]
     # ascii() shows the str itself: one escaped code point, not a backslash.
     assert ran.stdout.splitlines() == ["InternalFault ('cannot read /data/caf\\udce9.csv',) False"]
@@ -517,8 +556,10 @@ def test_a_fault_whose_text_cannot_be_made(run_python):
                 print(type(e).__name__, e.args)
     """)
     assert ran.returncode == 0, ran.stderr[-3000:]
-    assert ran.stdout.splitlines() == ["InternalFault ('not yet implemented',)",
-                                       "InternalFault ('Python API call failed',)"]
+    assert ran.stdout.splitlines() == [
+        "InternalFault ('not yet implemented',)",
+        "InternalFault ('Python API call failed',)",
+    ]
     reports = ran.stderr.split("\nthread '<unnamed>' hit an internal fault at ")
     assert reports[0] == "" and len(reports) == 4, ran.stderr
     assert reports[2].splitlines()[1:] == ["not yet implemented", "MemoryError"], ran.stderr

@@ -28,6 +28,7 @@ def run_injected(native_build, run_python):
     def run(body, inject):
         code = PRELUDE.format(path=str(native_build / "injected")) + body
         return run_python(code, ZENTI_INJECT=inject)
+
     return run
 
 
@@ -39,16 +40,23 @@ print(len(zenti.__all__), len(set(zenti.__all__)), zenti.RunMode.Live, zenti.Pai
 """
 
 
-@pytest.mark.parametrize("inject, chain", [
-    ("type:Pair", "RuntimeError: An error occurred while initializing class Pair <- MemoryError: "),
-    ("attribute:OrderStatus.Filled",
-     "RuntimeError: An error occurred while initializing class OrderStatus <- RuntimeError: An error occurred "
-     "while initializing `OrderStatus.Filled` <- MemoryError: "),
-    ("dict:TradeSide",
-     "RuntimeError: An error occurred while initializing class TradeSide <- RuntimeError: An error occurred "
-     "while initializing `TradeSide.__dict__` <- MemoryError: "),
-    ("all", "TypeError: 'tuple' object cannot be converted to 'PyList'"),
-])
+@pytest.mark.parametrize(
+    "inject, chain",
+    [
+        ("type:Pair", "RuntimeError: An error occurred while initializing class Pair <- MemoryError: "),
+        (
+            "attribute:OrderStatus.Filled",
+            "RuntimeError: An error occurred while initializing class OrderStatus <- RuntimeError: An error occurred "
+            "while initializing `OrderStatus.Filled` <- MemoryError: ",
+        ),
+        (
+            "dict:TradeSide",
+            "RuntimeError: An error occurred while initializing class TradeSide <- RuntimeError: An error occurred "
+            "while initializing `TradeSide.__dict__` <- MemoryError: ",
+        ),
+        ("all", "TypeError: 'tuple' object cannot be converted to 'PyList'"),
+    ],
+)
 def test_failed_import_then_a_clean_retry(run_injected, inject, chain):
     ran = run_injected(RETRY, inject)
     assert ran.returncode == 0, ran.stderr

@@ -5,11 +5,10 @@ import gc
 import sys
 
 import pytest
-
 import zenti
 from conftest import LINUX, SANITIZED, rss_kib
 
-UTC = dt.timezone.utc
+UTC = dt.UTC
 N = 100_000
 D = dt.datetime(2024, 3, 5, 14, 30, 15, 123456, tzinfo=UTC)
 NAIVE = dt.datetime(2024, 3, 5)
@@ -71,8 +70,20 @@ CALLS = {
 
 def tracked():
     members = [getattr(zenti.RunMode, n) for n in ("Backtest", "Simulation", "Live")]
-    return [UTC, D, NAIVE, OTHER, FAR, TEXT, BAD_TEXT, BIG, ZONED, EqualZone, *members,
-            *(getattr(zenti, n) for n in zenti.__all__)]
+    return [
+        UTC,
+        D,
+        NAIVE,
+        OTHER,
+        FAR,
+        TEXT,
+        BAD_TEXT,
+        BIG,
+        ZONED,
+        EqualZone,
+        *members,
+        *(getattr(zenti, n) for n in zenti.__all__),
+    ]
 
 
 @pytest.mark.parametrize("name", list(CALLS))

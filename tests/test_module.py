@@ -6,13 +6,29 @@ import subprocess
 import sys
 
 import pytest
-
 import zenti
 from conftest import ELF, FREE_THREADED
 
-ALL = ["RunMode", "TradeKind", "TradeType", "TradeSide", "OrderStatus", "CandleInterval", "EventType",
-       "Pair", "Candle", "Order", "Position", "safe_float", "truncate_to_day", "str_to_date",
-       "date_to_str", "ms_to_date", "now_date", "now_ms"]
+ALL = [
+    "RunMode",
+    "TradeKind",
+    "TradeType",
+    "TradeSide",
+    "OrderStatus",
+    "CandleInterval",
+    "EventType",
+    "Pair",
+    "Candle",
+    "Order",
+    "Position",
+    "safe_float",
+    "truncate_to_day",
+    "str_to_date",
+    "date_to_str",
+    "ms_to_date",
+    "now_date",
+    "now_ms",
+]
 CLASSES = ALL[:11]
 FUNCTIONS = {
     "safe_float": ("(value, decimals)", "安全浮点数"),
@@ -94,8 +110,10 @@ def test_reimport_and_reload_give_the_same_module():
     assert again.__all__ == ALL
 
 
-ZENTI_REFUSAL = ("ImportError: zenti does not support sub-interpreters yet: it can only be imported by the "
-                 "interpreter that imported it first")
+ZENTI_REFUSAL = (
+    "ImportError: zenti does not support sub-interpreters yet: it can only be imported by the "
+    "interpreter that imported it first"
+)
 
 # The sub-interpreter module is private and changed in 3.13: it takes a named config and returns a
 # summary of what the script raised; before, it took an isolated flag and raised RunFailedError.
@@ -125,13 +143,17 @@ SUB_INTERPRETER_RUNNER = """
             return "imported" if failed is None else f"{failed.type.__name__}: {failed.msg}"
 """
 
-IMPORT_IN_SUB_INTERPRETER = """
+IMPORT_IN_SUB_INTERPRETER = (
+    """
     import zenti
-""" + SUB_INTERPRETER_RUNNER + """
+"""
+    + SUB_INTERPRETER_RUNNER
+    + """
     print(run(CONFIG, "import sys; sys.path.insert(0, %r); import single_phase_probe" % NATIVE))
     print(run(CONFIG, "import zenti"))
     print(zenti.str_to_date("2024-03-05T14:30:00Z"))
 """
+)
 
 
 # Some sub-interpreters refuse every single-phase module themselves, before
@@ -140,8 +162,9 @@ IMPORT_IN_SUB_INTERPRETER = """
 # this one does, and in the interpreter's own words.
 @pytest.mark.parametrize("config", ["legacy", "isolated"])
 def test_sub_interpreter_import_is_refused(run_python, native_build, config):
-    ran = run_python(IMPORT_IN_SUB_INTERPRETER.replace("CONFIG", repr(config))
-                     .replace("NATIVE", repr(str(native_build))))
+    ran = run_python(
+        IMPORT_IN_SUB_INTERPRETER.replace("CONFIG", repr(config)).replace("NATIVE", repr(str(native_build)))
+    )
     assert (ran.returncode, ran.stderr) == (0, "")
     own, refusal, result = ran.stdout.splitlines()
     assert own == "imported" or own.startswith("ImportError: module single_phase_probe ")
@@ -155,7 +178,9 @@ def test_sub_interpreter_import_is_refused(run_python, native_build, config):
 # import of a single-phase module in the main interpreter before its own, so there the main
 # interpreter is always first. Whether the interpreter refuses single-phase modules in a
 # sub-interpreter of each kind, and in which words, the test-only probe module shows at the end.
-SUB_INTERPRETER_FIRST = SUB_INTERPRETER_RUNNER + """
+SUB_INTERPRETER_FIRST = (
+    SUB_INTERPRETER_RUNNER
+    + """
     print(run(CONFIG, "import zenti"))
     try:
         import zenti
@@ -167,6 +192,7 @@ SUB_INTERPRETER_FIRST = SUB_INTERPRETER_RUNNER + """
     print(run(CONFIG, probe))
     print(run("legacy", probe))
 """
+)
 MAIN_IMPORTS = "2024-03-05 14:30:00+00:00 RunMode.Live 18"
 
 
@@ -179,8 +205,7 @@ def interpreter_refusal(probed: str) -> str | None:
 
 @pytest.mark.parametrize("config", ["legacy", "isolated"])
 def test_a_refused_sub_interpreter_import_leaves_no_claim(run_python, native_build, config):
-    ran = run_python(SUB_INTERPRETER_FIRST.replace("CONFIG", repr(config))
-                     .replace("NATIVE", repr(str(native_build))))
+    ran = run_python(SUB_INTERPRETER_FIRST.replace("CONFIG", repr(config)).replace("NATIVE", repr(str(native_build))))
     assert (ran.returncode, ran.stderr) == (0, "")
     *outcome, probed, probed_legacy = ran.stdout.splitlines()
     refused, refused_legacy = interpreter_refusal(probed), interpreter_refusal(probed_legacy)
@@ -197,14 +222,12 @@ def test_a_refused_sub_interpreter_import_leaves_no_claim(run_python, native_bui
 
 @pytest.mark.skipif(not ELF, reason="reads the module's ELF dynamic symbol table with nm and readelf")
 def test_only_the_entry_point_is_exported():
-    done = subprocess.run(["nm", "-D", "--defined-only", zenti.__file__], capture_output=True, text=True,
-                          check=True)
+    done = subprocess.run(["nm", "-D", "--defined-only", zenti.__file__], capture_output=True, text=True, check=True)
     symbols = [line.split()[-1] for line in done.stdout.splitlines() if line.strip()]
     # GNU linkers export their own end-of-section markers too when a library
     # the module needs exports them, as libc++ does (libstdc++ does not): they
     # are no code or data of the module's, and visibility cannot hide them.
-    needed = subprocess.run(["readelf", "-d", zenti.__file__], capture_output=True, text=True,
-                            check=True).stdout
+    needed = subprocess.run(["readelf", "-d", zenti.__file__], capture_output=True, text=True, check=True).stdout
     if "[libc++.so.1]" in needed:
         symbols = [s for s in symbols if s not in ("__bss_start", "_edata", "_end")]
     assert symbols == ["PyInit_zenti"]

@@ -23,7 +23,6 @@ import sweep_reach  # noqa: E402
 HERE = pathlib.Path(__file__).resolve().parent
 
 
-
 def sweeps():
     # 3.13 prints a resumed fault through its traceback module, which crashes
     # in the interpreter itself under a failing allocation (the harness's
@@ -49,8 +48,12 @@ def sweeps():
 def test_sweep(name, warmth, request):
     # Only the record cases need the companion module.
     native = str(request.getfixturevalue("native_build")) if name in harness.RECORD_CASES else ""
-    done = subprocess.run([sys.executable, str(HERE / "nomemory_harness.py"), name, warmth, native],
-                          capture_output=True, text=True, timeout=600)
+    done = subprocess.run(
+        [sys.executable, str(HERE / "nomemory_harness.py"), name, warmth, native],
+        capture_output=True,
+        text=True,
+        timeout=600,
+    )
     assert done.returncode == 0, done.stderr
     result = json.loads(done.stdout)
     assert result["points"] > 0

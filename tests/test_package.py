@@ -9,7 +9,6 @@ import sys
 import tomllib
 
 import pytest
-
 import zenti
 from conftest import ROOT
 
@@ -17,11 +16,20 @@ TYPING = ROOT / "tests" / "typing"
 
 
 # Both run outside the repository, so that mypy sees the installed stub package as a user's project does.
-@pytest.mark.parametrize("args", [
-    ["-m", "mypy.stubtest", "zenti"],
-    [str(TYPING / "check.py"), "mypy", str(TYPING / "good_uses.py"), str(ROOT / "examples" / "candle_day.py"),
-     str(TYPING / "wrong_uses.py")],
-], ids=["stubtest", "marked_uses"])
+@pytest.mark.parametrize(
+    "args",
+    [
+        ["-m", "mypy.stubtest", "zenti"],
+        [
+            str(TYPING / "check.py"),
+            "mypy",
+            str(TYPING / "good_uses.py"),
+            str(ROOT / "examples" / "candle_day.py"),
+            str(TYPING / "wrong_uses.py"),
+        ],
+    ],
+    ids=["stubtest", "marked_uses"],
+)
 def test_type_checking(args, tmp_path):
     pytest.importorskip("mypy")
     done = subprocess.run([sys.executable, *args], cwd=tmp_path, capture_output=True, text=True, timeout=600)
@@ -37,9 +45,13 @@ def test_installed_metadata():
     files = [str(f) for f in importlib.metadata.files("zenti")]
     assert any(f.endswith(".dist-info/licenses/LICENSE") for f in files), files
     payload = {f for f in files if ".dist-info" not in f}
-    assert payload == {"zenti" + importlib.machinery.EXTENSION_SUFFIXES[0], "zenti-stubs/__init__.pyi",
-                       "zenti-capi/include/zenti/zenti_api.h", "zenti-capi/include/zenti/zenti_api.pxd",
-                       "zenti-capi/share/cmake/zenti/zentiConfig.cmake"}
+    assert payload == {
+        "zenti" + importlib.machinery.EXTENSION_SUFFIXES[0],
+        "zenti-stubs/__init__.pyi",
+        "zenti-capi/include/zenti/zenti_api.h",
+        "zenti-capi/include/zenti/zenti_api.pxd",
+        "zenti-capi/share/cmake/zenti/zentiConfig.cmake",
+    }
 
 
 def test_help_reads_well():
@@ -49,8 +61,9 @@ def test_help_reads_well():
     assert "K线" in text and "open_time" in text and "开盘时间" in text
 
 
-@pytest.mark.parametrize("name", ["safe_float", "truncate_to_day", "str_to_date", "date_to_str", "ms_to_date",
-                                  "now_date", "now_ms"])
+@pytest.mark.parametrize(
+    "name", ["safe_float", "truncate_to_day", "str_to_date", "date_to_str", "ms_to_date", "now_date", "now_ms"]
+)
 def test_signatures(name):
     params = list(inspect.signature(getattr(zenti, name)).parameters.values())
     assert all(p.kind is inspect.Parameter.POSITIONAL_OR_KEYWORD for p in params)

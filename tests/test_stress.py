@@ -12,11 +12,9 @@ import sysconfig
 import threading
 import time
 
-import pytest
-
 import zenti
 
-UTC = dt.timezone.utc
+UTC = dt.UTC
 THREADS = 16
 ROUNDS = 60
 ENUMS = ["RunMode", "TradeKind", "TradeType", "TradeSide", "OrderStatus", "CandleInterval", "EventType"]
@@ -27,8 +25,20 @@ MEMBERS = {
     "TradeSide": ["Long", "Short"],
     "OrderStatus": ["Created", "Submitted", "PartialFilled", "Filled", "Canceled", "Rejected"],
     "CandleInterval": ["Min1", "Min5", "Min15", "Hour1", "Day1"],
-    "EventType": ["Initialize", "Start", "Stop", "Daily", "Hourly", "Minutely", "Secondly", "Tick", "QuoteChange",
-                  "AccountChange", "PositionChange", "OrderChange"],
+    "EventType": [
+        "Initialize",
+        "Start",
+        "Stop",
+        "Daily",
+        "Hourly",
+        "Minutely",
+        "Secondly",
+        "Tick",
+        "QuoteChange",
+        "AccountChange",
+        "PositionChange",
+        "OrderChange",
+    ],
 }
 EPOCH = dt.datetime(1970, 1, 1, tzinfo=UTC)
 
@@ -53,20 +63,32 @@ def function_cases(index):
         ("str_to_date nine digits", lambda: zenti.str_to_date(nine_text), when),
         ("str_to_date keyword", lambda: zenti.str_to_date(s=z_text), whole),
         ("str_to_date short", lambda: zenti.str_to_date(z_text[:4]), raises(RuntimeError, "premature end of input")),
-        ("str_to_date bad keyword", lambda: zenti.str_to_date(x=z_text),
-         raises(TypeError, "str_to_date() got an unexpected keyword argument 'x'")),
+        (
+            "str_to_date bad keyword",
+            lambda: zenti.str_to_date(x=z_text),
+            raises(TypeError, "str_to_date() got an unexpected keyword argument 'x'"),
+        ),
         ("date_to_str", lambda: zenti.date_to_str(when), f"{when:%Y-%m-%dT%H:%M:%S.%f}+00:00"),
         ("date_to_str whole", lambda: zenti.date_to_str(d=whole), f"{whole:%Y-%m-%dT%H:%M:%S}+00:00"),
-        ("date_to_str not a datetime", lambda: zenti.date_to_str(index),
-         raises(TypeError, "argument 'd': 'int' object cannot be converted to 'PyDateTime'")),
+        (
+            "date_to_str not a datetime",
+            lambda: zenti.date_to_str(index),
+            raises(TypeError, "argument 'd': 'int' object cannot be converted to 'PyDateTime'"),
+        ),
         ("truncate_to_day", lambda: zenti.truncate_to_day(when), day),
         ("truncate_to_day keyword", lambda: zenti.truncate_to_day(date=whole), day),
-        ("truncate_to_day naive", lambda: zenti.truncate_to_day(when.replace(tzinfo=None)),
-         raises(TypeError, "argument 'date': expected a datetime with non-None tzinfo")),
+        (
+            "truncate_to_day naive",
+            lambda: zenti.truncate_to_day(when.replace(tzinfo=None)),
+            raises(TypeError, "argument 'date': expected a datetime with non-None tzinfo"),
+        ),
         ("ms_to_date", lambda: zenti.ms_to_date(ms), from_ms),
         ("ms_to_date keyword", lambda: zenti.ms_to_date(ts=-ms), EPOCH - dt.timedelta(milliseconds=ms)),
-        ("safe_float keyword missing", lambda: zenti.safe_float(1.0),
-         raises(TypeError, "safe_float() missing 1 required positional argument: 'decimals'")),
+        (
+            "safe_float keyword missing",
+            lambda: zenti.safe_float(1.0),
+            raises(TypeError, "safe_float() missing 1 required positional argument: 'decimals'"),
+        ),
     ]
 
 
@@ -76,8 +98,10 @@ def slot_cases():
     for name in ENUMS:
         cls = getattr(zenti, name)
         for value, member in enumerate(MEMBERS[name]):
+
             def read(cls=cls, member=member):
                 return getattr(cls, member)
+
             cases += [
                 (f"{name}.{member} ==", lambda read=read, v=value: read() == v, True),
                 (f"{name}.{member} !=", lambda read=read, v=value: read() != v + 1, True),
@@ -98,27 +122,71 @@ def record_cases(zt, index):
     when0 = dt.datetime(2024, 3, 5, 14, 30, index, 123456, tzinfo=UTC)
     when1 = dt.datetime(2024, 3, 6, 0, 0, index, tzinfo=UTC)
     records = {
-        "Pair": (zt.make_pair(index % 2, f"BTC/USDT{index}", "BTC", "USDT", 0.001 * index, 0.01, 5.0),
-                 {"kind": zenti.TradeKind.Future if index % 2 else zenti.TradeKind.Spot, "code": f"BTC/USDT{index}",
-                  "base": "BTC", "quote": "USDT", "min_volume": 0.001 * index, "min_price": 0.01, "min_amount": 5.0}),
-        "Candle": (zt.make_candle(1, f"沪深{index}", index % 5, t0, t1, 1.5, 2.5, 0.5, 2.0, 10.0 + index, 20.0,
-                                  -2**63 + index),
-                   {"kind": zenti.TradeKind.Future, "code": f"沪深{index}",
-                    "interval": getattr(zenti.CandleInterval, MEMBERS["CandleInterval"][index % 5]),
-                    "open_time": when0, "close_time": when1, "open": 1.5, "high": 2.5, "low": 0.5, "close": 2.0,
-                    "volume": 10.0 + index, "amount": 20.0, "trades": -2**63 + index}),
-        "Order": (zt.make_order(f"订单-{index}", 0, 1, 1, "ETH/USDT", index % 6, 3.0, 4.0, 1.0, 4.5, 0.01, t1),
-                  {"id": f"订单-{index}", "kind": zenti.TradeKind.Spot, "type": zenti.TradeType.Market,
-                   "side": zenti.TradeSide.Short, "code": "ETH/USDT",
-                   "status": getattr(zenti.OrderStatus, MEMBERS["OrderStatus"][index % 6]), "volume": 3.0,
-                   "price": 4.0, "filled_volume": 1.0, "filled_price": 4.5, "fee": 0.01, "create_time": when1}),
-        "Position": (zt.make_position(1, "ETH-PERP", index % 2, 2.0, 3000.0, -index),
-                     {"kind": zenti.TradeKind.Future, "code": "ETH-PERP",
-                      "side": zenti.TradeSide.Short if index % 2 else zenti.TradeSide.Long, "volume": 2.0,
-                      "price": 3000.0, "leverage": -index}),
+        "Pair": (
+            zt.make_pair(index % 2, f"BTC/USDT{index}", "BTC", "USDT", 0.001 * index, 0.01, 5.0),
+            {
+                "kind": zenti.TradeKind.Future if index % 2 else zenti.TradeKind.Spot,
+                "code": f"BTC/USDT{index}",
+                "base": "BTC",
+                "quote": "USDT",
+                "min_volume": 0.001 * index,
+                "min_price": 0.01,
+                "min_amount": 5.0,
+            },
+        ),
+        "Candle": (
+            zt.make_candle(
+                1, f"沪深{index}", index % 5, t0, t1, 1.5, 2.5, 0.5, 2.0, 10.0 + index, 20.0, -(2**63) + index
+            ),
+            {
+                "kind": zenti.TradeKind.Future,
+                "code": f"沪深{index}",
+                "interval": getattr(zenti.CandleInterval, MEMBERS["CandleInterval"][index % 5]),
+                "open_time": when0,
+                "close_time": when1,
+                "open": 1.5,
+                "high": 2.5,
+                "low": 0.5,
+                "close": 2.0,
+                "volume": 10.0 + index,
+                "amount": 20.0,
+                "trades": -(2**63) + index,
+            },
+        ),
+        "Order": (
+            zt.make_order(f"订单-{index}", 0, 1, 1, "ETH/USDT", index % 6, 3.0, 4.0, 1.0, 4.5, 0.01, t1),
+            {
+                "id": f"订单-{index}",
+                "kind": zenti.TradeKind.Spot,
+                "type": zenti.TradeType.Market,
+                "side": zenti.TradeSide.Short,
+                "code": "ETH/USDT",
+                "status": getattr(zenti.OrderStatus, MEMBERS["OrderStatus"][index % 6]),
+                "volume": 3.0,
+                "price": 4.0,
+                "filled_volume": 1.0,
+                "filled_price": 4.5,
+                "fee": 0.01,
+                "create_time": when1,
+            },
+        ),
+        "Position": (
+            zt.make_position(1, "ETH-PERP", index % 2, 2.0, 3000.0, -index),
+            {
+                "kind": zenti.TradeKind.Future,
+                "code": "ETH-PERP",
+                "side": zenti.TradeSide.Short if index % 2 else zenti.TradeSide.Long,
+                "volume": 2.0,
+                "price": 3000.0,
+                "leverage": -index,
+            },
+        ),
     }
-    return [(f"{name}.{field}", lambda r=record, f=field: getattr(r, f), expected)
-            for name, (record, fields) in records.items() for field, expected in fields.items()]
+    return [
+        (f"{name}.{field}", lambda r=record, f=field: getattr(r, f), expected)
+        for name, (record, fields) in records.items()
+        for field, expected in fields.items()
+    ]
 
 
 def check(label, call, expected):
@@ -240,11 +308,14 @@ def test_importing_the_native_modules_leaves_the_gil_off(run_python, native_buil
     # says that it needs none; any other build has the GIL on throughout.
     # PYTHON_GIL is left unset here: forcing it off would hide a module that
     # turns it back on.
-    ran = run_python(f"""
+    ran = run_python(
+        f"""
         import sys
         sys.path.insert(0, {str(native_build)!r})
         import zenti, zenti_testing
         print(getattr(sys, "_is_gil_enabled", lambda: True)())
-    """, PYTHON_GIL="")
+    """,
+        PYTHON_GIL="",
+    )
     assert (ran.returncode, ran.stderr) == (0, "")
     assert ran.stdout == f"{not sysconfig.get_config_var('Py_GIL_DISABLED')}\n"

@@ -24,9 +24,9 @@
 // Under qemu with bench/arm/count.c: the plugin notes the instruction count
 // each time this hint (a no-op on every ARM core) runs.
 extern "C" __attribute__((noinline, used)) void zenti_bench_mark() { asm volatile("hint #0x7f" ::: "memory"); }
-#define COUNT_START(label) \
+#define COUNT_START(label)                                                                                             \
     if (*(label)) zenti_bench_mark()
-#define COUNT_END(label) \
+#define COUNT_END(label)                                                                                               \
     if (*(label)) zenti_bench_mark()
 #else
 #define COUNT_START(label) CALLGRIND_ZERO_STATS
@@ -204,12 +204,9 @@ PyObject* small_get_instant(PyObject* self, void*) {
 }
 
 PyGetSetDef small_getset[] = {
-    {"number", small_get_number, nullptr, nullptr, nullptr},
-    {"integer", small_get_integer, nullptr, nullptr, nullptr},
-    {"text", small_get_text, nullptr, nullptr, nullptr},
-    {"instant", small_get_instant, nullptr, nullptr, nullptr},
-    {"member", small_get_member, nullptr, nullptr, nullptr},
-    {nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"number", small_get_number, nullptr, nullptr, nullptr}, {"integer", small_get_integer, nullptr, nullptr, nullptr},
+    {"text", small_get_text, nullptr, nullptr, nullptr},     {"instant", small_get_instant, nullptr, nullptr, nullptr},
+    {"member", small_get_member, nullptr, nullptr, nullptr}, {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 PyType_Slot small_slots[] = {
@@ -226,7 +223,9 @@ PyObject* floor_small(PyObject*, PyObject* arg) {
     const long v = PyLong_AsLong(arg);
     if (v == -1 && PyErr_Occurred()) return nullptr;
     PyObject* o = small_type->tp_alloc(small_type, 0);
-    if (o) reinterpret_cast<small_object*>(o)->value = static_cast<unsigned char>(v), reinterpret_cast<small_object*>(o)->number = 1.5;
+    if (o)
+        reinterpret_cast<small_object*>(o)->value = static_cast<unsigned char>(v),
+        reinterpret_cast<small_object*>(o)->number = 1.5;
     return o;
 }
 
@@ -426,8 +425,9 @@ PyObject* bulk_from_fields(PyObject*, PyObject* arg) {
     for (Py_ssize_t i = 0; i < n; ++i) {
         const long s = static_cast<long>(i);
         PyObject* d = utc_datetime(2000 + static_cast<int>(s % 50), 1 + static_cast<int>(s % 12),
-                                   1 + static_cast<int>(s % 28), static_cast<int>(s % 24), static_cast<int>(s / 24 % 60),
-                                   static_cast<int>(s / 1440 % 60), static_cast<int>(s % 1000000));
+                                   1 + static_cast<int>(s % 28), static_cast<int>(s % 24),
+                                   static_cast<int>(s / 24 % 60), static_cast<int>(s / 1440 % 60),
+                                   static_cast<int>(s % 1000000));
         if (d == nullptr) {
             Py_DECREF(out);
             return nullptr;
@@ -485,8 +485,8 @@ PyMethodDef methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "zenti_floor", nullptr, -1, methods,
-                          nullptr, nullptr, nullptr, nullptr};
+PyModuleDef module_def = {
+    PyModuleDef_HEAD_INIT, "zenti_floor", nullptr, -1, methods, nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace
 

@@ -33,8 +33,8 @@ Py_ssize_t match_keyword(const arg_spec& spec, PyObject* key) {
 
 [[noreturn]] ZENTI_COLD void unexpected_keyword(const arg_spec& spec, PyObject* key) {
     ref text = check(PyObject_Str(key));
-    ref message = ref::steal(new_value(
-        PyUnicode_FromFormat("%s got an unexpected keyword argument '%U'", spec.full_name, text.ptr())));
+    ref message = ref::steal(
+        new_value(PyUnicode_FromFormat("%s got an unexpected keyword argument '%U'", spec.full_name, text.ptr())));
     throw make_error(PyExc_TypeError, message);
 }
 
@@ -49,16 +49,16 @@ void parse_args_slow(const arg_spec& spec, PyObject* const* args, Py_ssize_t nar
                      PyObject** slots) {
     for (Py_ssize_t i = 0; i < spec.count; ++i) slots[i] = i < nargs ? args[i] : nullptr;
     if (nargs > spec.count)
-        raise_type_error(std::string(spec.full_name) + " takes " + decimal(spec.count) +
-                         " positional arguments but " + decimal(nargs) + " were given");
+        raise_type_error(std::string(spec.full_name) + " takes " + decimal(spec.count) + " positional arguments but " +
+                         decimal(nargs) + " were given");
     const Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
     for (Py_ssize_t k = 0; k < nkw; ++k) {
         PyObject* key = PyTuple_GET_ITEM(kwnames, k);
         const Py_ssize_t i = match_keyword(spec, key);
         if (i < 0) unexpected_keyword(spec, key);
         if (slots[i] != nullptr)
-            raise_type_error(std::string(spec.full_name) + " got multiple values for argument '" +
-                             spec.params[i] + "'");
+            raise_type_error(std::string(spec.full_name) + " got multiple values for argument '" + spec.params[i] +
+                             "'");
         slots[i] = args[nargs + k];
     }
     if (nargs >= spec.count) return;
@@ -76,8 +76,8 @@ void parse_args_slow(const arg_spec& spec, PyObject* const* args, Py_ssize_t nar
         names += '\'';
         ++listed;
     }
-    raise_type_error(std::string(spec.full_name) + " missing " + decimal(missing) +
-                     " required positional " + (missing == 1 ? "argument" : "arguments") + ": " + names);
+    raise_type_error(std::string(spec.full_name) + " missing " + decimal(missing) + " required positional " +
+                     (missing == 1 ? "argument" : "arguments") + ": " + names);
 }
 
 namespace detail {

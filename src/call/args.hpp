@@ -13,9 +13,9 @@ namespace zenti {
 // The argument description of a function: every parameter is required and
 // may be passed by position or by keyword.
 struct arg_spec {
-    const char* full_name;         // "ms_to_date()"
-    const char* const* params;     // parameter names, in order
-    Py_ssize_t count;              // number of parameters
+    const char* full_name;             // "ms_to_date()"
+    const char* const* params;         // parameter names, in order
+    Py_ssize_t count;                  // number of parameters
     std::atomic<PyObject*>* interned;  // interned parameter names, published at first need
 };
 

@@ -129,7 +129,7 @@ struct datetime_layout {
     char hastzinfo;
     unsigned char data[10];  // year (2 bytes, big-endian), month, day, hour, minute, second, microsecond (3 bytes)
     unsigned char fold;
-    PyObject* tzinfo;        // present only when hastzinfo
+    PyObject* tzinfo;  // present only when hastzinfo
 };
 
 // Whether the mirror matches `Header` (PyDateTime_DateTime) field by field.

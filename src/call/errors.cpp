@@ -101,8 +101,8 @@ std::string decimal(long long n) {
 ref text_value(const std::string& text, std::source_location where) {
     // Our texts are UTF-8; a name taken from the system (a file in a stack
     // trace) may not be, and is shown escaped rather than failing the error.
-    return ref::steal(new_value(
-        PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "backslashreplace"), where));
+    return ref::steal(
+        new_value(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "backslashreplace"), where));
 }
 
 python_error make_error(PyObject* type, handle message) {

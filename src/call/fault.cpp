@@ -20,10 +20,9 @@ namespace {
 std::atomic<bool> hint_given{false};
 std::atomic<PyObject*> fault_class{nullptr};  // made at the first fault; published once
 
-constexpr const char* fault_doc =
-    "Raised when native code called from Python hits an internal fault.\n\n"
-    "Like SystemExit, it derives from BaseException rather than Exception, so that\n"
-    "it normally propagates all the way up and ends the interpreter.";
+constexpr const char* fault_doc = "Raised when native code called from Python hits an internal fault.\n\n"
+                                  "Like SystemExit, it derives from BaseException rather than Exception, so that\n"
+                                  "it normally propagates all the way up and ends the interpreter.";
 
 void write_stderr(const std::string& text) noexcept {
     std::fwrite(text.data(), 1, text.size(), stderr);

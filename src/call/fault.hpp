@@ -24,12 +24,10 @@ struct internal_fault {
 };
 
 // Writes the fault report and abandons the body.
-[[noreturn]] ZENTI_COLD void fault(std::string message,
-                                  std::source_location where = std::source_location::current());
+[[noreturn]] ZENTI_COLD void fault(std::string message, std::source_location where = std::source_location::current());
 
 // A value the module needs could not be built: only memory can run out here.
-[[noreturn]] ZENTI_COLD void value_construction_failed(
-    std::source_location where = std::source_location::current());
+[[noreturn]] ZENTI_COLD void value_construction_failed(std::source_location where = std::source_location::current());
 
 // The InternalFault class, made at the first fault of the process and
 // published once: racing first faults all raise the class published first.

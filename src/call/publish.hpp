@@ -16,8 +16,7 @@ namespace zenti {
 template <class T, class Drop>
 T* publish(std::atomic<T*>& cell, T* made, Drop&& drop) noexcept {
     T* first = nullptr;
-    if (cell.compare_exchange_strong(first, made, std::memory_order_acq_rel, std::memory_order_acquire))
-        return made;
+    if (cell.compare_exchange_strong(first, made, std::memory_order_acq_rel, std::memory_order_acquire)) return made;
     drop(made);
     return first;
 }

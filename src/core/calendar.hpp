@@ -26,9 +26,9 @@ constexpr unsigned days_in_month(int64_t y, unsigned m) noexcept {
 constexpr int64_t days_from_civil(int64_t y, unsigned m, unsigned d) noexcept {
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);               // [0, 399]
+    const auto yoe = static_cast<unsigned>(y - era * 400);                 // [0, 399]
     const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;  // [0, 365]
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;          // [0, 146096]
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;            // [0, 146096]
     return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
@@ -45,20 +45,20 @@ struct civil {
 // count in the calendar's range is positive and every intermediate fits 32
 // bits.
 constexpr civil civil_from_days(int64_t z) noexcept {
-    constexpr uint32_t eras = 700;                           // 700 * 400 years
-    constexpr uint32_t shift = 719468 + 146097 * eras;       // 1970-01-01 to 0000-03-01, plus the eras
-    const auto n = static_cast<uint32_t>(z + shift);         // [6522076, 198013604] in range
-    const uint32_t n1 = 4 * n + 3;                           // < 2^30
+    constexpr uint32_t eras = 700;                      // 700 * 400 years
+    constexpr uint32_t shift = 719468 + 146097 * eras;  // 1970-01-01 to 0000-03-01, plus the eras
+    const auto n = static_cast<uint32_t>(z + shift);    // [6522076, 198013604] in range
+    const uint32_t n1 = 4 * n + 3;                      // < 2^30
     const uint32_t century = n1 / 146097;
-    const uint32_t day_of_century = n1 % 146097 / 4;         // [0, 36524]
+    const uint32_t day_of_century = n1 % 146097 / 4;  // [0, 36524]
     const uint32_t n2 = 4 * day_of_century + 3;
     const uint64_t p2 = uint64_t{2939745} * n2;
-    const auto year_of_century = static_cast<uint32_t>(p2 >> 32);                  // [0, 99]
+    const auto year_of_century = static_cast<uint32_t>(p2 >> 32);                       // [0, 99]
     const uint32_t day_of_year = static_cast<uint32_t>(p2 & 0xFFFFFFFF) / 2939745 / 4;  // [0, 365], from March
     const uint32_t n3 = 2141 * day_of_year + 197913;
-    const uint32_t month = n3 >> 16;                         // [3, 14]
-    const uint32_t day = (n3 & 0xFFFF) / 2141;               // [0, 30]
-    const uint32_t january_on = day_of_year >= 306;          // January and February count to the next year
+    const uint32_t month = n3 >> 16;                 // [3, 14]
+    const uint32_t day = (n3 & 0xFFFF) / 2141;       // [0, 30]
+    const uint32_t january_on = day_of_year >= 306;  // January and February count to the next year
     const auto year = static_cast<int32_t>(100 * century + year_of_century - 400 * eras + january_on);
     return {year, static_cast<uint8_t>(january_on ? month - 12 : month), static_cast<uint8_t>(day + 1)};
 }

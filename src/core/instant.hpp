@@ -110,7 +110,8 @@ constexpr bool fits_unix_nanos(const UtcDateTime& v) noexcept {
     constexpr uint32_t low_nanos = 145224192, high_nanos = 854775807;
     const int64_t s = v.unix_seconds() + (v.nanos >= nanos_per_second);  // a leap second counts into the next
     const uint32_t n = v.nanos % nanos_per_second;
-    return (s > low_secs || (s == low_secs && n >= low_nanos)) && (s < high_secs || (s == high_secs && n <= high_nanos));
+    return (s > low_secs || (s == low_secs && n >= low_nanos)) &&
+           (s < high_secs || (s == high_secs && n <= high_nanos));
 }
 
 // The same instant as a clock shows it: what a datetime is built from and a
@@ -164,8 +165,7 @@ struct UtcFields {
     constexpr UtcDateTime instant() const noexcept {
         assert(ok());
         const bool leap = is_leap_second();
-        return {date(), hour * 3600 + minute * 60 + second - leap,
-                micro * 1000 + nano + (leap ? nanos_per_second : 0)};
+        return {date(), hour * 3600 + minute * 60 + second - leap, micro * 1000 + nano + (leap ? nanos_per_second : 0)};
     }
 
     friend constexpr bool operator==(const UtcFields&, const UtcFields&) = default;
@@ -188,7 +188,7 @@ enum class stored_fields_error : unsigned char { none, date, time };
 // then the time. A microsecond count past the second at second 59 is a leap
 // second, second 60. On failure `out` is left as it was.
 constexpr stored_fields_error from_stored_fields(int year, int month, int day, int hour, int minute, int second,
-                                               int micro, UtcFields& out) noexcept {
+                                                 int micro, UtcFields& out) noexcept {
     if (year < min_datetime_year || year > max_datetime_year ||
         !cal::valid(year, static_cast<unsigned>(month), static_cast<unsigned>(day))) [[unlikely]]
         return stored_fields_error::date;
@@ -209,20 +209,23 @@ constexpr stored_fields_error from_stored_fields(int year, int month, int day, i
 
 static_assert(std::is_trivially_copyable_v<UtcDateTime> && sizeof(UtcDateTime) == 16);
 static_assert(std::is_trivially_copyable_v<UtcFields> && sizeof(UtcFields) == 32);
-static_assert(UtcFields::of({{2024, 6, 30}, 86399, 1500000000}) ==
-              UtcFields{.year = 2024, .month = 6, .day = 30, .hour = 23, .minute = 59, .second = 60, .nano = 0,
-                        .micro = 500000});
-static_assert(UtcFields{.year = 2024, .month = 6, .day = 30, .hour = 23, .minute = 59, .second = 60, .nano = 7,
-                        .micro = 500000}
-                  .instant() == UtcDateTime{{2024, 6, 30}, 86399, 1500000007});
+static_assert(
+    UtcFields::of({{2024, 6, 30}, 86399, 1500000000}) ==
+    UtcFields{.year = 2024, .month = 6, .day = 30, .hour = 23, .minute = 59, .second = 60, .nano = 0, .micro = 500000});
+static_assert(
+    UtcFields{.year = 2024, .month = 6, .day = 30, .hour = 23, .minute = 59, .second = 60, .nano = 7, .micro = 500000}
+        .instant() == UtcDateTime{{2024, 6, 30}, 86399, 1500000007});
 static_assert(UtcDateTime::from_unix(0, 0) == UtcDateTime{{1970, 1, 1}, 0, 0});
 static_assert(UtcDateTime::from_clock(0, 0) == UtcDateTime::from_unix(0, 0) &&
-              UtcDateTime::from_clock(max_unix_seconds, 999999999) == UtcDateTime::from_unix(max_unix_seconds, 999999999));
+              UtcDateTime::from_clock(max_unix_seconds, 999999999) ==
+                  UtcDateTime::from_unix(max_unix_seconds, 999999999));
 static_assert(UtcDateTime::from_unix(-1, 0) == UtcDateTime{{1969, 12, 31}, 86399, 0});
 static_assert(UtcDateTime::from_unix_millis(-1) == UtcDateTime{{1969, 12, 31}, 86399, 999000000});
 static_assert(UtcDateTime::from_unix_millis(min_unix_millis)->date == cal::civil{cal::min_year, 1, 1});
-static_assert(!UtcDateTime::from_unix_millis(min_unix_millis - 1) && !UtcDateTime::from_unix_millis(max_unix_millis + 1));
+static_assert(!UtcDateTime::from_unix_millis(min_unix_millis - 1) &&
+              !UtcDateTime::from_unix_millis(max_unix_millis + 1));
 static_assert(fits_unix_nanos({{1677, 9, 21}, 763, 145224192}) && !fits_unix_nanos({{1677, 9, 21}, 763, 145224191}));
-static_assert(fits_unix_nanos({{2262, 4, 11}, 85636, 854775807}) && !fits_unix_nanos({{2262, 4, 11}, 85636, 854775808}));
+static_assert(fits_unix_nanos({{2262, 4, 11}, 85636, 854775807}) &&
+              !fits_unix_nanos({{2262, 4, 11}, 85636, 854775808}));
 
 }  // namespace zenti

@@ -40,7 +40,8 @@ constexpr uint64_t pair_values(uint64_t v) noexcept {
 constexpr uint32_t eight_digits(uint64_t x) noexcept {
     x = x * 10 + (x >> 8);
     x = (((x & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
-         (((x >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
+         (((x >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+        32;
     return static_cast<uint32_t>(x);
 }
 

@@ -62,19 +62,15 @@ UtcFields py_to_utc_checked(PyObject* obj, const char* param) {
         refuse(PyExc_TypeError, "expected a datetime with non-None tzinfo", param);
     // The UTC singleton's equality with itself is fixed: skip asking it.
     if (tzinfo != table.utc) [[unlikely]] {
-        if (!equals_utc(tzinfo, table.utc, param))
-            refuse(PyExc_ValueError, "expected datetime.timezone.utc", param);
+        if (!equals_utc(tzinfo, table.utc, param)) refuse(PyExc_ValueError, "expected datetime.timezone.utc", param);
     }
     // A datetime made from a forged pickle state can hold any 16-bit year:
     // only a datetime's own years are taken.
     UtcFields v;
     switch (from_stored_fields(year, month, day, hour, minute, second, micro, v)) {
-    case stored_fields_error::none:
-        return v;
-    case stored_fields_error::date:
-        refuse(PyExc_ValueError, "invalid or out-of-range date", param);
-    case stored_fields_error::time:
-        break;
+    case stored_fields_error::none: return v;
+    case stored_fields_error::date: refuse(PyExc_ValueError, "invalid or out-of-range date", param);
+    case stored_fields_error::time: break;
     }
     refuse(PyExc_ValueError, "invalid or out-of-range time", param);
 }

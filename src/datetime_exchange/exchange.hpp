@@ -16,8 +16,8 @@ namespace detail {
 // that the conversions can be inlined where they are used.
 struct datetime_maker {
     PyObject* (*construct)(int, int, int, int, int, int, int, PyObject*, int, PyTypeObject*);
-    PyObject* utc;         // datetime.timezone.utc
-    PyTypeObject* type;    // datetime.datetime
+    PyObject* utc;       // datetime.timezone.utc
+    PyTypeObject* type;  // datetime.datetime
 };
 extern std::atomic<const datetime_maker*> datetime_table;
 ZENTI_COLD const datetime_maker& import_datetime_table();

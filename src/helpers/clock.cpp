@@ -16,8 +16,8 @@ namespace {
 
 // The clock's faults, out of line, so that the reading's callers keep no
 // registers for building their messages. Reported where the clock was read.
-[[noreturn]] ZENTI_COLD ZENTI_NOINLINE void clock_unreadable(
-    std::source_location where = std::source_location::current()) {
+[[noreturn]] ZENTI_COLD ZENTI_NOINLINE void
+clock_unreadable(std::source_location where = std::source_location::current()) {
 #ifdef _WIN32
     fault("failed to read the system clock (timespec_get)", where);
 #else
@@ -26,8 +26,8 @@ namespace {
 #endif
 }
 
-[[noreturn]] ZENTI_COLD ZENTI_NOINLINE void clock_out_of_range(
-    bool before_epoch, std::source_location where = std::source_location::current()) {
+[[noreturn]] ZENTI_COLD ZENTI_NOINLINE void
+clock_out_of_range(bool before_epoch, std::source_location where = std::source_location::current()) {
     fault(before_epoch ? "system time before Unix epoch" : "system time beyond the year 262142", where);
 }
 

@@ -62,7 +62,7 @@ struct read_text_of_length {
 // signature (no clone without the unused first parameter), so that
 // str_to_date hands its arguments on as they came.
 ZENTI_AS_DECLARED PyObject* str_to_date_any(PyObject*, PyObject* const* args, Py_ssize_t nargs,
-                                         PyObject* kwnames) noexcept {
+                                            PyObject* kwnames) noexcept {
     return entry([&] {
         std::array<PyObject*, 1> a;
         parse_args(fn::str_to_date::sig, args, nargs, kwnames, a);
@@ -82,8 +82,8 @@ PyObject* fn::str_to_date::call(PyObject* self, PyObject* const* args, Py_ssize_
         // The common call, one compact ASCII str of a common layout's length
         // (by position, or by its interned name), goes by one table jump to
         // the reader of its length.
-        if (sole_argument(sig, nargs, kwnames) && PyUnicode_Check(args[0]) &&
-            cpython::is_compact_ascii(args[0])) [[likely]] {
+        if (sole_argument(sig, nargs, kwnames) && PyUnicode_Check(args[0]) && cpython::is_compact_ascii(args[0]))
+            [[likely]] {
             PyObject* s = args[0];
             const auto k = static_cast<std::size_t>(cpython::compact_ascii_length(s)) - rfc3339::shortest_common;
             if (k < rfc3339::common_lengths) [[likely]]

@@ -120,8 +120,7 @@ void fill_attributes(class_id id, const class_description& d, PyTypeObject* type
             PyErr_NoMemory();
             set = false;
         } else {
-            set = PyObject_SetAttrString(cpython::as_object(type), d.attribute_names[i],
-                                         values[i].ptr()) == 0;
+            set = PyObject_SetAttrString(cpython::as_object(type), d.attribute_names[i], values[i].ptr()) == 0;
         }
     }
     scope.done();

@@ -1,9 +1,9 @@
 // PyInit_zenti: single-phase initialisation and the registration table.
 #include "call/entry.hpp"
 #include "call/publish.hpp"
-#include "registry/classes.hpp"
 #include "module/injection.hpp"
 #include "module/register.hpp"
+#include "registry/classes.hpp"
 #include "types/records.hpp"
 
 #include <atomic>
@@ -22,7 +22,11 @@ PyModuleDef module_def = {
     "zenti",
     "",  // __doc__ is an empty str, not None
     0,
-    nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 std::atomic<int64_t> first_interpreter{-1};
@@ -56,9 +60,8 @@ PyObject* init() {
 #endif
     int64_t expected = -1;
     if (!first_interpreter.compare_exchange_strong(expected, id) && expected != id)
-        throw make_error(PyExc_ImportError,
-                         "zenti does not support sub-interpreters yet: it can only be imported "
-                         "by the interpreter that imported it first");
+        throw make_error(PyExc_ImportError, "zenti does not support sub-interpreters yet: it can only be imported "
+                                            "by the interpreter that imported it first");
     if (PyObject* made = module_cell.load(std::memory_order_acquire)) return ref::borrow(made).release();
     ref module = check(PyModule_Create2(&module_def, PYTHON_API_VERSION));
 #ifdef Py_GIL_DISABLED

@@ -1,8 +1,8 @@
 #include "module/register.hpp"
 
 #include "call/publish.hpp"
-#include "registry/functions.hpp"
 #include "module/injection.hpp"
+#include "registry/functions.hpp"
 
 namespace zenti {
 namespace {
@@ -13,8 +13,8 @@ std::atomic<PyObject*> name_name{nullptr};
 // Function objects point at their definition for as long as they live, so
 // the definitions are static: each a one-entry table, as
 // PyModule_AddFunctions takes them.
-#define ZENTI_DEFINITION(NAME, ...)                                                                   \
-    {{#NAME, cpython::as_cfunction(&fn::NAME::call), flags_of<fn::NAME::count>, fn::NAME::doc}, \
+#define ZENTI_DEFINITION(NAME, ...)                                                                                    \
+    {{#NAME, cpython::as_cfunction(&fn::NAME::call), flags_of<fn::NAME::count>, fn::NAME::doc},                        \
      {nullptr, nullptr, 0, nullptr}},
 PyMethodDef definitions[][2] = {ZENTI_FUNCTIONS(ZENTI_DEFINITION)};
 #undef ZENTI_DEFINITION

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "call/entry.hpp"
+#include "core/portable.hpp"
 #include "registry/enumerations.hpp"
 #include "registry/record_fields.hpp"
-#include "core/portable.hpp"
 
 #include <atomic>
 
@@ -24,8 +24,8 @@ inline constexpr auto first_record_class = static_cast<class_id>(enum_class_coun
 // The class of each enumeration.
 template <class E>
 inline constexpr class_id class_of = class_id{};
-#define ZENTI_CLASS_OF(NAME, ...) \
-    template <>                   \
+#define ZENTI_CLASS_OF(NAME, ...)                                                                                      \
+    template <>                                                                                                        \
     inline constexpr class_id class_of<NAME> = class_id::NAME;
 ZENTI_ENUMERATIONS(ZENTI_CLASS_OF)
 #undef ZENTI_CLASS_OF

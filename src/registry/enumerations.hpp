@@ -11,15 +11,15 @@
 #include <initializer_list>
 #include <string_view>
 
-#define ZENTI_ENUMERATIONS(CLASS)                                                                   \
-    CLASS(RunMode, "运行模式", Backtest, Simulation, Live)                                          \
-    CLASS(TradeKind, "交易品种", Spot, Future)                                                      \
-    CLASS(TradeType, "交易类型", Limit, Market)                                                     \
-    CLASS(TradeSide, "交易方向", Long, Short)                                                       \
-    CLASS(OrderStatus, "订单状态", Created, Submitted, PartialFilled, Filled, Canceled, Rejected)   \
-    CLASS(CandleInterval, "K线周期", Min1, Min5, Min15, Hour1, Day1)                                \
-    CLASS(EventType, "事件类型", Initialize, Start, Stop, Daily, Hourly, Minutely, Secondly, Tick,  \
-          QuoteChange, AccountChange, PositionChange, OrderChange)
+#define ZENTI_ENUMERATIONS(CLASS)                                                                                      \
+    CLASS(RunMode, "运行模式", Backtest, Simulation, Live)                                                             \
+    CLASS(TradeKind, "交易品种", Spot, Future)                                                                         \
+    CLASS(TradeType, "交易类型", Limit, Market)                                                                        \
+    CLASS(TradeSide, "交易方向", Long, Short)                                                                          \
+    CLASS(OrderStatus, "订单状态", Created, Submitted, PartialFilled, Filled, Canceled, Rejected)                      \
+    CLASS(CandleInterval, "K线周期", Min1, Min5, Min15, Hour1, Day1)                                                   \
+    CLASS(EventType, "事件类型", Initialize, Start, Stop, Daily, Hourly, Minutely, Secondly, Tick, QuoteChange,        \
+          AccountChange, PositionChange, OrderChange)
 
 namespace zenti {
 
@@ -32,15 +32,15 @@ ZENTI_ENUMERATIONS(ZENTI_DECLARE_ENUM)
 template <class E>
 struct enumeration;
 
-#define ZENTI_DESCRIBE_ENUM(NAME, DOC, ...)                                                             \
-    template <>                                                                                         \
-    struct enumeration<NAME> {                                                                          \
-        static constexpr std::string_view name = #NAME;                                                 \
-        static constexpr const char* doc = DOC;                                                         \
-        static constexpr std::string_view listed = #__VA_ARGS__;                                        \
-        static constexpr std::size_t count = detail::count_names(listed);                               \
-        static constexpr auto list = detail::split_names<listed.size(), count>(listed);                 \
-        static constexpr auto names = detail::names_in<count>(list);                                    \
+#define ZENTI_DESCRIBE_ENUM(NAME, DOC, ...)                                                                            \
+    template <>                                                                                                        \
+    struct enumeration<NAME> {                                                                                         \
+        static constexpr std::string_view name = #NAME;                                                                \
+        static constexpr const char* doc = DOC;                                                                        \
+        static constexpr std::string_view listed = #__VA_ARGS__;                                                       \
+        static constexpr std::size_t count = detail::count_names(listed);                                              \
+        static constexpr auto list = detail::split_names<listed.size(), count>(listed);                                \
+        static constexpr auto names = detail::names_in<count>(list);                                                   \
     };
 ZENTI_ENUMERATIONS(ZENTI_DESCRIBE_ENUM)
 #undef ZENTI_DESCRIBE_ENUM

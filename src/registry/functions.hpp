@@ -12,13 +12,13 @@
 #include <string_view>
 #include <type_traits>
 
-#define ZENTI_FUNCTIONS(FUNCTION)                         \
-    FUNCTION(safe_float, "安全浮点数", value, decimals)   \
-    FUNCTION(truncate_to_day, "截断日期到天", date)       \
-    FUNCTION(str_to_date, "字符串转日期", s)              \
-    FUNCTION(date_to_str, "日期转字符串", d)              \
-    FUNCTION(ms_to_date, "时间戳转日期", ts)              \
-    FUNCTION(now_date, "获取当前时间")                    \
+#define ZENTI_FUNCTIONS(FUNCTION)                                                                                      \
+    FUNCTION(safe_float, "安全浮点数", value, decimals)                                                                \
+    FUNCTION(truncate_to_day, "截断日期到天", date)                                                                    \
+    FUNCTION(str_to_date, "字符串转日期", s)                                                                           \
+    FUNCTION(date_to_str, "日期转字符串", d)                                                                           \
+    FUNCTION(ms_to_date, "时间戳转日期", ts)                                                                           \
+    FUNCTION(now_date, "获取当前时间")                                                                                 \
     FUNCTION(now_ms, "获取当前时间戳")
 
 namespace zenti {
@@ -36,15 +36,15 @@ inline constexpr int flags_of = Count == 0 ? METH_NOARGS : METH_FASTCALL | METH_
 // For each function NAME, in namespace fn::NAME: `params` (its parameter
 // names), `sig` (what the argument parser takes), `doc` (the signature-line
 // docstring) and `call`, the entry point the interpreter calls.
-#define ZENTI_DECLARE_FUNCTION(NAME, DOC, ...)                                                  \
-    namespace fn::NAME {                                                                        \
-    inline constexpr std::string_view listed = #__VA_ARGS__;                                    \
-    inline constexpr std::size_t count = detail::count_names(listed);                           \
-    inline constexpr auto list = detail::split_names<listed.size(), count>(listed);             \
-    inline constexpr auto params = detail::names_in<count>(list);                               \
-    inline const signature<count> sig{params, #NAME "()"};                                      \
-    inline constexpr const char* doc = #NAME "(" #__VA_ARGS__ ")\n--\n\n" DOC;                  \
-    entry_of<count> call;                                                                       \
+#define ZENTI_DECLARE_FUNCTION(NAME, DOC, ...)                                                                         \
+    namespace fn::NAME {                                                                                               \
+    inline constexpr std::string_view listed = #__VA_ARGS__;                                                           \
+    inline constexpr std::size_t count = detail::count_names(listed);                                                  \
+    inline constexpr auto list = detail::split_names<listed.size(), count>(listed);                                    \
+    inline constexpr auto params = detail::names_in<count>(list);                                                      \
+    inline const signature<count> sig{params, #NAME "()"};                                                             \
+    inline constexpr const char* doc = #NAME "(" #__VA_ARGS__ ")\n--\n\n" DOC;                                         \
+    entry_of<count> call;                                                                                              \
     }
 // NOLINTNEXTLINE(readability-redundant-string-init): a function without parameters lists none
 ZENTI_FUNCTIONS(ZENTI_DECLARE_FUNCTION)

@@ -47,7 +47,7 @@ namespace {
 struct own_symbols {
     uintptr_t base = 0;
 #if ZENTI_TRACE_OWN_SYMBOLS
-    const ElfW(Sym)* syms = nullptr;
+    const ElfW(Sym) * syms = nullptr;
     size_t count = 0;
     const char* strtab = nullptr;
     size_t strtab_size = 0;
@@ -90,7 +90,7 @@ struct own_symbols {
         const auto* sh = reinterpret_cast<const ElfW(Shdr)*>(bytes + eh->e_shoff);
         for (unsigned i = 0; i < eh->e_shnum; ++i) {
             if (sh[i].sh_type != SHT_SYMTAB || sh[i].sh_link >= eh->e_shnum) continue;
-            const ElfW(Shdr)& str = sh[sh[i].sh_link];
+            const ElfW(Shdr) & str = sh[sh[i].sh_link];
             if (!within<ElfW(Sym)>(sh[i].sh_offset, sh[i].sh_size, size) ||
                 !within<char>(str.sh_offset, str.sh_size, size))
                 return;
@@ -105,7 +105,7 @@ struct own_symbols {
     // The function symbol that holds the file offset `off`, or null.
     const char* find(uintptr_t off, uintptr_t* start) const noexcept {
         for (size_t i = 0; i < count; ++i) {
-            const ElfW(Sym)& s = syms[i];
+            const ElfW(Sym) & s = syms[i];
             // A name must end inside the string table.
             if (ELF64_ST_TYPE(s.st_info) != STT_FUNC || s.st_name >= strtab_size ||
                 std::memchr(strtab + s.st_name, '\0', strtab_size - s.st_name) == nullptr)

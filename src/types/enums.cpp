@@ -79,10 +79,10 @@ PyObject* enum_richcompare(PyObject* self, PyObject* other, int op) noexcept {
     const auto is_ne = static_cast<unsigned>(op - Py_EQ);  // 0 for ==, 1 for !=
     if (is_ne <= 1 &&
         // NOLINTNEXTLINE(bugprone-assignment-in-if-condition): the member's own value, or an int's
-        (Py_IS_TYPE(other, Py_TYPE(self)) ? (v = value_of(other), true) : cpython::small_int(other, v)))
-        [[likely]]
-        return entry(
-            [&]() noexcept { return cpython::new_bool_ref(bools[static_cast<unsigned>(v == value_of(self)) ^ is_ne]); });
+        (Py_IS_TYPE(other, Py_TYPE(self)) ? (v = value_of(other), true) : cpython::small_int(other, v))) [[likely]]
+        return entry([&]() noexcept {
+            return cpython::new_bool_ref(bools[static_cast<unsigned>(v == value_of(self)) ^ is_ne]);
+        });
     return enum_richcompare_any(self, other, op);
 }
 
@@ -91,10 +91,10 @@ PyObject* make_member(class_id id, int index) { return new_member(id, static_cas
 // The enumeration type of each class.
 template <class_id Id>
 struct enum_of;
-#define ZENTI_ENUM_OF(NAME, ...)          \
-    template <>                           \
-    struct enum_of<class_id::NAME> {      \
-        using type = NAME;                \
+#define ZENTI_ENUM_OF(NAME, ...)                                                                                       \
+    template <>                                                                                                        \
+    struct enum_of<class_id::NAME> {                                                                                   \
+        using type = NAME;                                                                                             \
     };
 ZENTI_ENUMERATIONS(ZENTI_ENUM_OF)
 #undef ZENTI_ENUM_OF

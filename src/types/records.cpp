@@ -10,8 +10,8 @@
 #include "core/utf8.hpp"
 #include "datetime_exchange/exchange.hpp"
 #include "registry/enumerations.hpp"
-#include "types/enums.hpp"
 #include "registry/record_fields.hpp"
+#include "types/enums.hpp"
 
 #include <zenti/zenti_api.h>
 
@@ -36,10 +36,10 @@ struct text_field {
 // record_fields.hpp declares them, in that order. An enumeration field is
 // stored as its enumeration.
 #define ZENTI_STORED_FIELD(NAME, TYPE, DOC) TYPE NAME;
-#define ZENTI_RECORD_LAYOUT(NAME, LOWER, DOC, FIELDS) \
-    struct LOWER##_object {                           \
-        PyObject_HEAD                                 \
-        FIELDS(ZENTI_STORED_FIELD)                    \
+#define ZENTI_RECORD_LAYOUT(NAME, LOWER, DOC, FIELDS)                                                                  \
+    struct LOWER##_object {                                                                                            \
+        PyObject_HEAD                                                                                                  \
+        FIELDS(ZENTI_STORED_FIELD)                                                                                     \
     };
 ZENTI_RECORDS(ZENTI_RECORD_LAYOUT)
 #undef ZENTI_RECORD_LAYOUT
@@ -78,7 +78,7 @@ PyObject* to_python(E v) {
 template <auto Member>
 struct field;
 
-template <class Object, class T, T Object::*Member>
+template <class Object, class T, T Object::* Member>
 struct field<Member> {
     static PyObject* get(PyObject* self, void*) noexcept {
         return entry([&] { return to_python(cpython::instance<const Object>(self).*Member); });
@@ -97,19 +97,18 @@ struct record;
 
 #define ZENTI_GETSET(NAME, TYPE, DOC) {#NAME, &field<&object::NAME>::get, nullptr, DOC, nullptr},
 #define ZENTI_RELEASE_FIELD(NAME, TYPE, DOC) release_field(r.NAME);
-#define ZENTI_RECORD(NAME, LOWER, DOC, FIELDS)                                                 \
-    template <>                                                                                \
-    struct record<class_id::NAME> {                                                            \
-        using object = LOWER##_object;                                                         \
-        static inline PyGetSetDef fields[] = {FIELDS(ZENTI_GETSET) end_of_fields};             \
-        static void release(PyObject* self) noexcept {                                        \
-            [[maybe_unused]] auto& r = cpython::instance<object>(self);                        \
-            FIELDS(ZENTI_RELEASE_FIELD)                                                        \
-        }                                                                                      \
-        static constexpr PyType_Slot slots[] = {{Py_tp_getset, fields}, {0, nullptr}};         \
-        static constexpr class_description description{                                       \
-            #NAME, "builtins." #NAME, DOC, sizeof(object), slots, &release_instance<release>, \
-            0,     nullptr,           nullptr};                                                \
+#define ZENTI_RECORD(NAME, LOWER, DOC, FIELDS)                                                                         \
+    template <>                                                                                                        \
+    struct record<class_id::NAME> {                                                                                    \
+        using object = LOWER##_object;                                                                                 \
+        static inline PyGetSetDef fields[] = {FIELDS(ZENTI_GETSET) end_of_fields};                                     \
+        static void release(PyObject* self) noexcept {                                                                 \
+            [[maybe_unused]] auto& r = cpython::instance<object>(self);                                                \
+            FIELDS(ZENTI_RELEASE_FIELD)                                                                                \
+        }                                                                                                              \
+        static constexpr PyType_Slot slots[] = {{Py_tp_getset, fields}, {0, nullptr}};                                 \
+        static constexpr class_description description{                                                                \
+            #NAME, "builtins." #NAME, DOC, sizeof(object), slots, &release_instance<release>, 0, nullptr, nullptr};    \
     };
 ZENTI_RECORDS(ZENTI_RECORD)
 #undef ZENTI_RECORD
@@ -213,20 +212,20 @@ std::pair<ref, Object*> allocate(class_id id) {
 #define ZENTI_AS_PARAMETER(TYPE, NAME) , TYPE NAME
 #define ZENTI_AS_ARGUMENT(TYPE, NAME) , NAME
 #define ZENTI_PARAMETERS(NAME, TYPE, DOC) ZENTI_CROSS_##TYPE(NAME, ZENTI_AS_PARAMETER)
-#define ZENTI_TAKE(NAME, TYPE, DOC) \
+#define ZENTI_TAKE(NAME, TYPE, DOC)                                                                                    \
     const auto NAME##_taken = take(as<TYPE>{}, record_name, #NAME ZENTI_CROSS_##TYPE(NAME, ZENTI_AS_ARGUMENT));
 #define ZENTI_STORE(NAME, TYPE, DOC) store(made->NAME, NAME##_taken);
 #define ZENTI_DROP_FIRST_(first, ...) __VA_ARGS__
 #define ZENTI_DROP_FIRST(...) ZENTI_DROP_FIRST_(__VA_ARGS__)
-#define ZENTI_MAKER(NAME, LOWER, DOC, FIELDS)                                      \
-    PyObject* make_##LOWER(ZENTI_DROP_FIRST(FIELDS(ZENTI_PARAMETERS))) noexcept {  \
-        return entry([&] {                                                         \
-            constexpr const char* record_name = #NAME;                             \
-            FIELDS(ZENTI_TAKE)                                                     \
-            auto [obj, made] = allocate<LOWER##_object>(class_id::NAME);           \
-            FIELDS(ZENTI_STORE)                                                    \
-            return obj.release();                                                  \
-        });                                                                        \
+#define ZENTI_MAKER(NAME, LOWER, DOC, FIELDS)                                                                          \
+    PyObject* make_##LOWER(ZENTI_DROP_FIRST(FIELDS(ZENTI_PARAMETERS))) noexcept {                                      \
+        return entry([&] {                                                                                             \
+            constexpr const char* record_name = #NAME;                                                                 \
+            FIELDS(ZENTI_TAKE)                                                                                         \
+            auto [obj, made] = allocate<LOWER##_object>(class_id::NAME);                                               \
+            FIELDS(ZENTI_STORE)                                                                                        \
+            return obj.release();                                                                                      \
+        });                                                                                                            \
     }
 ZENTI_RECORDS(ZENTI_MAKER)
 #undef ZENTI_MAKER
@@ -241,20 +240,15 @@ template <class R, class... A>
 struct without_noexcept<R (*)(A...) noexcept> {
     using type = R (*)(A...);
 };
-#define ZENTI_SLOT_TYPE(NAME, LOWER, ...)                                                                \
-    static_assert(std::is_same_v<decltype(ZentiAPI::make_##LOWER),                                     \
-                                 without_noexcept<decltype(&make_##LOWER)>::type>,                      \
+#define ZENTI_SLOT_TYPE(NAME, LOWER, ...)                                                                              \
+    static_assert(std::is_same_v<decltype(ZentiAPI::make_##LOWER), without_noexcept<decltype(&make_##LOWER)>::type>,   \
                   "zenti_api.h: make_" #LOWER " does not take the fields of record_fields.hpp");
 ZENTI_RECORDS(ZENTI_SLOT_TYPE)
 #undef ZENTI_SLOT_TYPE
 
 #define ZENTI_SLOT(NAME, LOWER, ...) .make_##LOWER = &make_##LOWER,
 constexpr ZentiAPI api_table{
-    .major = ZENTI_API_MAJOR,
-    .minor = ZENTI_API_MINOR,
-    .size = sizeof(ZentiAPI),
-    ZENTI_RECORDS(ZENTI_SLOT)
-};
+    .major = ZENTI_API_MAJOR, .minor = ZENTI_API_MINOR, .size = sizeof(ZentiAPI), ZENTI_RECORDS(ZENTI_SLOT)};
 #undef ZENTI_SLOT
 
 }  // namespace

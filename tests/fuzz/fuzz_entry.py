@@ -25,14 +25,13 @@ import sys
 import warnings
 
 import atheris
-
 import zenti
 
-UTC = dt.timezone.utc
+UTC = dt.UTC
 LEAP_WARNING = "ignored leap-second, `datetime` does not support leap-seconds"
 PREMATURE, INVALID = "premature end of input", "input contains invalid characters"
 RANGE, TRAILING = "input is out of range", "trailing input"
-I64_MIN, I64_MAX = -2**63, 2**63 - 1
+I64_MIN, I64_MAX = -(2**63), 2**63 - 1
 
 warnings.simplefilter("always")
 WARNED = []
@@ -49,6 +48,7 @@ def expect(condition, *what):
 
 
 # --- the calendar, for any year ----------------------------------------------
+
 
 def days_from_civil(y, m, d):
     y -= m <= 2
@@ -93,6 +93,7 @@ def utc_value(days, secs, micro):
 
 # --- str_to_date ---------------------------------------------------------------
 
+
 def reference_read(text):
     """(value or exception, leap) for a str: the accepted form read plainly."""
     try:
@@ -111,7 +112,7 @@ def reference_read(text):
         nonlocal i
         if len(b) - i < width:
             fail(PREMATURE)
-        digits = b[i:i + width]
+        digits = b[i : i + width]
         for c in digits:
             if not 48 <= c <= 57:
                 fail(INVALID)
@@ -166,7 +167,7 @@ def reference_read(text):
                 sign, i = 1, i + 1
             elif b[i] == ord("-"):
                 sign, i = -1, i + 1
-            elif b[i:i + 3] == "\u2212".encode():
+            elif b[i : i + 3] == "\u2212".encode():
                 sign, i = -1, i + 3
             else:
                 fail(INVALID)
@@ -176,7 +177,7 @@ def reference_read(text):
                 fail(PREMATURE)
             if not (48 <= b[i] <= 57 and 48 <= b[i + 1] <= 57):
                 fail(INVALID)
-            off_m = int(b[i:i + 2])
+            off_m = int(b[i : i + 2])
             if off_m >= 60:
                 fail(RANGE)
             i += 2
@@ -207,15 +208,17 @@ ALPHABET = DIGITS + PUNCT
 def valid_text(fdp):
     """A text of the accepted form with fields anywhere near their limits."""
     f = lambda lo, hi: fdp.ConsumeIntInRange(lo, hi)  # noqa: E731
-    text = (f"{f(0, 9999):04d}-{f(0, 13):02d}-{f(0, 32):02d}{fdp.PickValueInList(list('Tt '))}"
-            f"{f(0, 24):02d}:{f(0, 60):02d}:{f(0, 61):02d}")
+    text = (
+        f"{f(0, 9999):04d}-{f(0, 13):02d}-{f(0, 32):02d}{fdp.PickValueInList(list('Tt '))}"
+        f"{f(0, 24):02d}:{f(0, 60):02d}:{f(0, 61):02d}"
+    )
     if fdp.ConsumeBool():
         text += "." + "".join(DIGITS[f(0, 9)] for _ in range(f(0, 14)))
     zone = f(0, 3)
     if zone == 0:
         text += fdp.PickValueInList(["Z", "z"])
     else:
-        text += f"{'+-' [zone - 1] if zone < 3 else chr(0x2212)}{f(0, 24):02d}:{f(0, 60):02d}"
+        text += f"{'+-'[zone - 1] if zone < 3 else chr(0x2212)}{f(0, 24):02d}:{f(0, 60):02d}"
     return text
 
 
@@ -258,17 +261,32 @@ def fuzz_str_to_date(fdp):
         got = zenti.str_to_date(s=text) if by_keyword else zenti.str_to_date(text)
     except Exception as e:
         expect(isinstance(want, Exception), "str_to_date", ascii(text), "raised", repr(e), "want", repr(want))
-        expect(type(e) is type(want) and e.args == want.args, "str_to_date", ascii(text), "raised", repr(e),
-               "want", repr(want))
+        expect(
+            type(e) is type(want) and e.args == want.args,
+            "str_to_date",
+            ascii(text),
+            "raised",
+            repr(e),
+            "want",
+            repr(want),
+        )
         expect(not WARNED, "str_to_date", ascii(text), "warned without a result:", WARNED)
         return
     expect(not isinstance(want, Exception), "str_to_date", ascii(text), "returned", repr(got), "want", repr(want))
-    expect(type(got) is dt.datetime and got.tzinfo is UTC and got.fold == 0 and got == want, "str_to_date",
-           ascii(text), "returned", repr(got), "want", repr(want))
+    expect(
+        type(got) is dt.datetime and got.tzinfo is UTC and got.fold == 0 and got == want,
+        "str_to_date",
+        ascii(text),
+        "returned",
+        repr(got),
+        "want",
+        repr(want),
+    )
     expect(WARNED == ([(UserWarning, LEAP_WARNING)] if leap else []), "str_to_date", ascii(text), "warned", WARNED)
 
 
 # --- date_to_str and truncate_to_day ---------------------------------------------
+
 
 class Zone(dt.tzinfo):
     """A tzinfo whose == with UTC answers `answer` (or raises it)."""
@@ -375,8 +393,15 @@ def fuzz_stored(fdp):
     tzinfo, known = pick_zone(fdp)
     cls = SubDateTime if fdp.ConsumeBool() else dt.datetime
     value = cls(bytes(state), tzinfo) if tzinfo is not None else cls(bytes(state))
-    fields = (state[0] << 8 | state[1], state[2] & 0x7F, state[3], state[4], state[5], state[6],
-              state[7] << 16 | state[8] << 8 | state[9])
+    fields = (
+        state[0] << 8 | state[1],
+        state[2] & 0x7F,
+        state[3],
+        state[4],
+        state[5],
+        state[6],
+        state[7] << 16 | state[8] << 8 | state[9],
+    )
     function, param = (zenti.date_to_str, "d") if fdp.ConsumeBool() else (zenti.truncate_to_day, "date")
     refusal, leap = stored_outcome(fields, tzinfo, known, param)
     y, mo, d, h, mi, s, us = fields
@@ -389,13 +414,26 @@ def fuzz_stored(fdp):
         got = function(value)
     except BaseException as e:
         expect(refusal is not None, function.__name__, fields, repr(tzinfo), "raised", repr(e))
-        expect(type(e) is type(refusal) and e.args == refusal.args, function.__name__, fields, repr(tzinfo),
-               "raised", repr(e), "want", repr(refusal))
+        expect(
+            type(e) is type(refusal) and e.args == refusal.args,
+            function.__name__,
+            fields,
+            repr(tzinfo),
+            "raised",
+            repr(e),
+            "want",
+            repr(refusal),
+        )
         return
     expect(refusal is None, function.__name__, fields, repr(tzinfo), "returned", repr(got), "want", repr(refusal))
     if function is zenti.truncate_to_day:
-        expect(type(got) is dt.datetime and got.tzinfo is UTC and got == dt.datetime(y, mo, d, tzinfo=UTC),
-               "truncate_to_day", fields, "returned", repr(got))
+        expect(
+            type(got) is dt.datetime and got.tzinfo is UTC and got == dt.datetime(y, mo, d, tzinfo=UTC),
+            "truncate_to_day",
+            fields,
+            "returned",
+            repr(got),
+        )
         return
     if leap:
         s, us = 60, us - 10**6
@@ -411,21 +449,36 @@ def fuzz_stored(fdp):
 
 def fuzz_truncate_range(fdp):
     # Instants near the nanosecond limits, through real datetimes.
-    edge = fdp.PickValueInList([dt.datetime(1677, 9, 21, 0, 12, 43, 145225, tzinfo=UTC),
-                                dt.datetime(2262, 4, 11, 23, 47, 16, 854775, tzinfo=UTC)])
+    edge = fdp.PickValueInList(
+        [
+            dt.datetime(1677, 9, 21, 0, 12, 43, 145225, tzinfo=UTC),
+            dt.datetime(2262, 4, 11, 23, 47, 16, 854775, tzinfo=UTC),
+        ]
+    )
     value = edge + dt.timedelta(microseconds=fdp.ConsumeIntInRange(-3, 3))
     ns = ((value - dt.datetime(1970, 1, 1, tzinfo=UTC)) // dt.timedelta(microseconds=1)) * 1000
     try:
         got = zenti.truncate_to_day(value)
     except RuntimeError as e:
-        expect(not I64_MIN <= ns <= I64_MAX and e.args == ("timestamp exceeds num_nanoseconds limit",),
-               "truncate_to_day", repr(value), "raised", repr(e))
+        expect(
+            not I64_MIN <= ns <= I64_MAX and e.args == ("timestamp exceeds num_nanoseconds limit",),
+            "truncate_to_day",
+            repr(value),
+            "raised",
+            repr(e),
+        )
         return
-    expect(I64_MIN <= ns <= I64_MAX and got == value.replace(hour=0, minute=0, second=0, microsecond=0),
-           "truncate_to_day", repr(value), "returned", repr(got))
+    expect(
+        I64_MIN <= ns <= I64_MAX and got == value.replace(hour=0, minute=0, second=0, microsecond=0),
+        "truncate_to_day",
+        repr(value),
+        "returned",
+        repr(got),
+    )
 
 
 # --- ms_to_date ----------------------------------------------------------------
+
 
 class Number(int):
     pass
@@ -441,8 +494,17 @@ class Index:
         return self.value
 
 
-EDGES = [0, 1000, 86_400_000, I64_MIN, I64_MAX, MIN_DAYS * 86_400_000, (MAX_DAYS + 1) * 86_400_000,
-         -62135596800000, 253402300800000]
+EDGES = [
+    0,
+    1000,
+    86_400_000,
+    I64_MIN,
+    I64_MAX,
+    MIN_DAYS * 86_400_000,
+    (MAX_DAYS + 1) * 86_400_000,
+    -62135596800000,
+    253402300800000,
+]
 
 
 def pick_int(fdp):
@@ -483,19 +545,41 @@ def fuzz_ms_to_date(fdp):
     try:
         got = zenti.ms_to_date(arg)
     except BaseException as e:
-        expect(isinstance(want, BaseException) and type(e) is type(want) and e.args == want.args,
-               "ms_to_date", repr(arg), "raised", repr(e), "want", repr(want))
+        expect(
+            isinstance(want, BaseException) and type(e) is type(want) and e.args == want.args,
+            "ms_to_date",
+            repr(arg),
+            "raised",
+            repr(e),
+            "want",
+            repr(want),
+        )
         return
-    expect(not isinstance(want, BaseException) and type(got) is dt.datetime and got.tzinfo is UTC and got == want,
-           "ms_to_date", repr(arg), "returned", repr(got), "want", repr(want))
+    expect(
+        not isinstance(want, BaseException) and type(got) is dt.datetime and got.tzinfo is UTC and got == want,
+        "ms_to_date",
+        repr(arg),
+        "returned",
+        repr(got),
+        "want",
+        repr(want),
+    )
 
 
 # --- the enumeration slots -------------------------------------------------------
 
-CLASSES = [zenti.RunMode, zenti.TradeKind, zenti.TradeType, zenti.TradeSide, zenti.OrderStatus,
-           zenti.CandleInterval, zenti.EventType]
-MEMBERS = [(cls, name, value) for cls in CLASSES
-           for value, name in enumerate(k for k in vars(cls) if not k.startswith("__"))]
+CLASSES = [
+    zenti.RunMode,
+    zenti.TradeKind,
+    zenti.TradeType,
+    zenti.TradeSide,
+    zenti.OrderStatus,
+    zenti.CandleInterval,
+    zenti.EventType,
+]
+MEMBERS = [
+    (cls, name, value) for cls in CLASSES for value, name in enumerate(k for k in vars(cls) if not k.startswith("__"))
+]
 
 
 def as_long(x):
@@ -533,8 +617,9 @@ def fuzz_member(fdp):
     else:
         v = as_long(other)
         equal = v is not None and v == value
-    expect((member == other) is equal and (member != other) is (not equal), repr(member), "==", repr(other),
-           "want", equal)
+    expect(
+        (member == other) is equal and (member != other) is (not equal), repr(member), "==", repr(other), "want", equal
+    )
     expect((other == member) is equal, repr(other), "==", repr(member), "want", equal)
     for op in (operator.lt, operator.le, operator.gt, operator.ge):
         try:
@@ -548,8 +633,13 @@ def fuzz_member(fdp):
 
 # --- wrong calls ------------------------------------------------------------------
 
-SIGNATURES = {"str_to_date": ["s"], "date_to_str": ["d"], "truncate_to_day": ["date"], "ms_to_date": ["ts"],
-              "safe_float": ["value", "decimals"]}
+SIGNATURES = {
+    "str_to_date": ["s"],
+    "date_to_str": ["d"],
+    "truncate_to_day": ["date"],
+    "ms_to_date": ["ts"],
+    "safe_float": ["value", "decimals"],
+}
 NAMES = ["s", "d", "date", "ts", "value", "decimals", "x", "S", "\u00e9", "\udc80", "ts\x00", ""]
 
 
@@ -566,10 +656,12 @@ def call_error(name, nargs, keywords):
         if filled[i]:
             return f"{full} got multiple values for argument '{key}'"
         filled[i] = True
-    missing = [f"'{p}'" for p, f in zip(params, filled) if not f]
+    missing = [f"'{p}'" for p, f in zip(params, filled, strict=False) if not f]
     if missing:
-        return (f"{full} missing {len(missing)} required positional "
-                f"{'argument' if len(missing) == 1 else 'arguments'}: {' and '.join(missing)}")
+        return (
+            f"{full} missing {len(missing)} required positional "
+            f"{'argument' if len(missing) == 1 else 'arguments'}: {' and '.join(missing)}"
+        )
     return None
 
 
@@ -587,8 +679,7 @@ def fuzz_call(fdp):
         getattr(zenti, name)(*args, **{k: None for k in keywords})
     except TypeError as e:
         if error is not None:
-            expect(type(e) is TypeError and e.args == (error,), name, nargs, keywords, "raised", repr(e),
-                   "want", error)
+            expect(type(e) is TypeError and e.args == (error,), name, nargs, keywords, "raised", repr(e), "want", error)
         return
     except BaseException as e:
         expect(error is None, name, nargs, keywords, "raised", repr(e), "want", error)
@@ -609,8 +700,19 @@ def fuzz_clock(fdp):
     expect(False, function.__name__, "took an argument")
 
 
-TARGETS = [fuzz_str_to_date, fuzz_str_to_date, fuzz_str_to_date, fuzz_stored, fuzz_stored, fuzz_truncate_range,
-           fuzz_ms_to_date, fuzz_ms_to_date, fuzz_member, fuzz_call, fuzz_clock]
+TARGETS = [
+    fuzz_str_to_date,
+    fuzz_str_to_date,
+    fuzz_str_to_date,
+    fuzz_stored,
+    fuzz_stored,
+    fuzz_truncate_range,
+    fuzz_ms_to_date,
+    fuzz_ms_to_date,
+    fuzz_member,
+    fuzz_call,
+    fuzz_clock,
+]
 
 
 def test_one_input(data):

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -58,9 +58,9 @@ void check_clock_fields(const int32_t (&n)[7]) {
     const bool leap = second == 59 && micro >= 1000000 && micro < 2000000;
     const bool time_ok = hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60 &&
                          micro >= 0 && (micro < 1000000 || leap);
-    const stored_fields_error want = !date_ok ? stored_fields_error::date
-                                  : !time_ok ? stored_fields_error::time
-                                             : stored_fields_error::none;
+    const stored_fields_error want = !date_ok   ? stored_fields_error::date
+                                     : !time_ok ? stored_fields_error::time
+                                                : stored_fields_error::none;
     if (e != want) disagree("from_stored_fields: error");
     if (e != stored_fields_error::none) {
         if (out.year != -7) disagree("from_stored_fields: written on failure");

@@ -8,12 +8,12 @@
 
 #include "reference_reader.hpp"
 
+#include <array>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <array>
-#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -29,13 +29,13 @@ namespace {
 
 int checks = 0;
 
-#define EXPECT(...)                                                                   \
-    do {                                                                              \
-        ++checks;                                                                     \
-        if (!(__VA_ARGS__)) {                                                         \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #__VA_ARGS__); \
-            std::exit(1);                                                             \
-        }                                                                             \
+#define EXPECT(...)                                                                                                    \
+    do {                                                                                                               \
+        ++checks;                                                                                                      \
+        if (!(__VA_ARGS__)) {                                                                                          \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #__VA_ARGS__);                       \
+            std::exit(1);                                                                                              \
+        }                                                                                                              \
     } while (0)
 
 #ifdef NDEBUG
@@ -81,7 +81,8 @@ void calendar_against_day_walk(int from, int to) {
     for (int y = from; y <= to; ++y) {
         for (unsigned m = 1; m <= 12; ++m) {
             const unsigned length = (m == 2) ? ((y % 4 == 0 && (y % 100 != 0 || y % 400 == 0)) ? 29 : 28)
-                                  : (m == 4 || m == 6 || m == 9 || m == 11) ? 30 : 31;
+                                    : (m == 4 || m == 6 || m == 9 || m == 11) ? 30
+                                                                              : 31;
             EXPECT(cal::days_in_month(y, m) == length);
             for (unsigned d = 1; d <= length; ++d, ++days) {
                 EXPECT(cal::days_from_civil(y, m, d) == days);
@@ -140,9 +141,15 @@ void reader_on_raw_bytes() {
     UtcFields v{};
     EXPECT(read("2024-03-05T14:30:00Z", v) == E::none && v.instant() == at(2024, 3, 5, 52200, 0));
     EXPECT(read("2024-01-01T00:30:00+01:00", v) == E::none && v.instant() == at(2023, 12, 31, 84600, 0));
-    EXPECT(read("2024-03-05T14:30:00\xE2\x88\x92" "05:00", v) == E::none && v.instant() == at(2024, 3, 5, 70200, 0));
+    EXPECT(read("2024-03-05T14:30:00\xE2\x88\x92"
+                "05:00",
+                v) == E::none &&
+           v.instant() == at(2024, 3, 5, 70200, 0));
     EXPECT(read("2024-03-05T23:59:60.5Z", v) == E::none && v.instant() == at(2024, 3, 5, 86399, 1500000000));
-    EXPECT(v == (UtcFields{.year = 2024, .month = 3, .day = 5, .hour = 23, .minute = 59, .second = 60, .nano = 0, .micro = 500000}));
+    EXPECT(
+        v ==
+        (UtcFields{
+            .year = 2024, .month = 3, .day = 5, .hour = 23, .minute = 59, .second = 60, .nano = 0, .micro = 500000}));
     EXPECT(read("2024-03-05T14:30:00.123456789Z", v) == E::none && v.micro == 123456 && v.nano == 789);
     EXPECT(read("0000-01-01T00:00:00+01:00", v) == E::none && v.instant() == at(-1, 12, 31, 82800, 0));
     // An embedded NUL is an ordinary invalid byte, not an end.
@@ -161,8 +168,8 @@ void reader_on_raw_bytes() {
 // and the common reading with both where it takes the text. The times
 // end and start a day, so that offsets carry into the next and the one before.
 void layouts_against_reference() {
-    const std::string fractions[] = {"", ".1", ".12", ".123", ".1234", ".12345", ".123456", ".1234567",
-                                     ".12345678", ".123456789", ".1234567891"};
+    const std::string fractions[] = {"",        ".1",       ".12",       ".123",       ".1234",      ".12345",
+                                     ".123456", ".1234567", ".12345678", ".123456789", ".1234567891"};
     for (const char* start : {"2024-02-29T23:59:59", "2024-03-01T00:00:00", "2023-12-31T23:59:59"})
         for (const char* zone : {"Z", "z", "+08:30", "-23:59", "+00:00"})
             for (const std::string& fraction : fractions) {
@@ -192,13 +199,22 @@ void layouts_against_reference() {
 // What the common reading leaves to the full one, which reads it.
 void common_reading_hands_on() {
     for (const char* text : {"2024-06-30T23:59:60Z", "2024-06-30T23:59:60.5+00:00", "2024-03-05 14:30:00Z",
-                             "2024-03-05T14:30:00.1234567891Z", "2024-03-05T14:30:00\xE2\x88\x92" "05:00",
+                             "2024-03-05T14:30:00.1234567891Z",
+                             "2024-03-05T14:30:00\xE2\x88\x92"
+                             "05:00",
                              "2024-02-30T00:00:00Z", "2023-02-29T00:00:00Z"}) {
         EXPECT(!read_common(text).has_value());
     }
-    EXPECT(read_common("2024-03-01T07:30:00.1234567-08:00") == (UtcFields{.year = 2024, .month = 3, .day = 1, .hour = 15, .minute = 30, .second = 0, .nano = 0, .micro = 123456}));
-    EXPECT(read_common("2024-03-01T00:15:00.5+00:30") == (UtcFields{.year = 2024, .month = 2, .day = 29, .hour = 23, .minute = 45, .second = 0, .nano = 0, .micro = 500000}));
-    EXPECT(read_common("2024-12-31T23:15:00-01:00") == (UtcFields{.year = 2025, .month = 1, .day = 1, .hour = 0, .minute = 15, .second = 0, .nano = 0, .micro = 0}));
+    EXPECT(read_common("2024-03-01T07:30:00.1234567-08:00") ==
+           (UtcFields{
+               .year = 2024, .month = 3, .day = 1, .hour = 15, .minute = 30, .second = 0, .nano = 0, .micro = 123456}));
+    EXPECT(
+        read_common("2024-03-01T00:15:00.5+00:30") ==
+        (UtcFields{
+            .year = 2024, .month = 2, .day = 29, .hour = 23, .minute = 45, .second = 0, .nano = 0, .micro = 500000}));
+    EXPECT(
+        read_common("2024-12-31T23:15:00-01:00") ==
+        (UtcFields{.year = 2025, .month = 1, .day = 1, .hour = 0, .minute = 15, .second = 0, .nano = 0, .micro = 0}));
 }
 
 void writer_and_round_trip() {
@@ -300,7 +316,8 @@ void instants_at_their_ends() {
     EXPECT(fits_unix_nanos(low) && fits_unix_nanos(high));
     EXPECT(!fits_unix_nanos(UtcDateTime{low.date, 763, 145224191}));
     EXPECT(!fits_unix_nanos(UtcDateTime{high.date, 85636, 854775808}));
-    EXPECT(fits_unix_nanos(UtcDateTime{{1970, 1, 1}, 59, 1999999999}) && !fits_unix_nanos(first) && !fits_unix_nanos(last));
+    EXPECT(fits_unix_nanos(UtcDateTime{{1970, 1, 1}, 59, 1999999999}) && !fits_unix_nanos(first) &&
+           !fits_unix_nanos(last));
     // A leap second counts into the next second.
     EXPECT(fits_unix_nanos(UtcDateTime{{2262, 4, 11}, 85619, 1999999999}) &&
            !fits_unix_nanos(UtcDateTime{{2262, 4, 11}, 85679, 1000000000}) &&
@@ -316,16 +333,22 @@ void instants_at_their_ends() {
 
     // Truncation to the day and to the microsecond.
     EXPECT(last.start_of_day() == (UtcDateTime{last.date, 0, 0}) && first.start_of_day() == first);
-    const UtcFields late{.year = 2024, .month = 2, .day = 29, .hour = 23, .minute = 59, .second = 60, .nano = 999,
-                         .micro = 999999};
+    const UtcFields late{
+        .year = 2024, .month = 2, .day = 29, .hour = 23, .minute = 59, .second = 60, .nano = 999, .micro = 999999};
     EXPECT(late.start_of_day() == (UtcFields{.year = 2024, .month = 2, .day = 29}));
-    EXPECT(late.to_micros() == (UtcFields{.year = 2024, .month = 2, .day = 29, .hour = 23, .minute = 59, .second = 60,
-                                          .micro = 999999}));
+    EXPECT(late.to_micros() ==
+           (UtcFields{.year = 2024, .month = 2, .day = 29, .hour = 23, .minute = 59, .second = 60, .micro = 999999}));
 
     // The breakdown and back, at both ends and in a leap second.
     const UtcFields first_fields{.year = cal::min_year, .month = 1, .day = 1};
-    const UtcFields last_fields{.year = cal::max_year, .month = 12, .day = 31, .hour = 23, .minute = 59, .second = 59,
-                                .nano = 999, .micro = 999999};
+    const UtcFields last_fields{.year = cal::max_year,
+                                .month = 12,
+                                .day = 31,
+                                .hour = 23,
+                                .minute = 59,
+                                .second = 59,
+                                .nano = 999,
+                                .micro = 999999};
     EXPECT(UtcFields::of(first) == first_fields && first_fields.instant() == first);
     EXPECT(UtcFields::of(last) == last_fields && last_fields.instant() == last);
     EXPECT(first_fields.ok() && last_fields.ok() && late.ok());
@@ -334,7 +357,8 @@ void instants_at_their_ends() {
     EXPECT(!UtcFields{.year = 2024, .month = 1, .day = 1, .hour = 24}.ok());
     EXPECT(!UtcFields{.year = 2024, .month = 1, .day = 1, .minute = 60}.ok());
     EXPECT(!UtcFields{.year = 2024, .month = 1, .day = 1, .second = 61}.ok());
-    EXPECT(!UtcFields{.year = 2023, .month = 2, .day = 29}.ok() && !UtcFields{.year = 2024, .month = 13, .day = 1}.ok());
+    EXPECT(!UtcFields{.year = 2023, .month = 2, .day = 29}.ok() &&
+           !UtcFields{.year = 2024, .month = 13, .day = 1}.ok());
     if (death_tests) {
         EXPECT(aborts([] { (void)UtcFields::of(UtcDateTime{{2024, 1, 1}, 86400, 0}); }));
         EXPECT(aborts([] { (void)UtcFields{.year = 2024, .month = 1, .day = 1, .micro = 1000000}.instant(); }));
@@ -363,23 +387,38 @@ void clock_fields_at_their_ends() {
            (UtcFields{.year = 2024, .month = 6, .day = 30, .hour = 23, .minute = 59, .second = 60}));
     EXPECT(check(2024, 6, 30, 12, 0, 59, 1999999) ==
            (UtcFields{.year = 2024, .month = 6, .day = 30, .hour = 12, .second = 60, .micro = 999999}));
-    for (const auto& [y, mo, d] : {std::array{0, 12, 31}, {10000, 1, 1}, {2023, 2, 29}, {2024, 0, 1}, {2024, 13, 1},
-                                   {2024, 1, 0}, {2024, 1, 32}, {-1, 1, 1}, {65535, 255, 255}, {2024, -1, 1}})
+    for (const auto& [y, mo, d] : {std::array{0, 12, 31},
+                                   {10000, 1, 1},
+                                   {2023, 2, 29},
+                                   {2024, 0, 1},
+                                   {2024, 13, 1},
+                                   {2024, 1, 0},
+                                   {2024, 1, 32},
+                                   {-1, 1, 1},
+                                   {65535, 255, 255},
+                                   {2024, -1, 1}})
         EXPECT(error(y, mo, d, 0, 0, 0, 0) == E::date);
     // The date's error comes before the time's.
     EXPECT(error(0, 1, 1, 24, 0, 0, 0) == E::date);
-    for (const auto& [h, mi, s, us] : {std::array{24, 0, 0, 0}, {0, 60, 0, 0}, {0, 0, 60, 0}, {0, 0, 58, 1000000},
-                                       {0, 0, 59, 2000000}, {-1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, -1, 0},
-                                       {0, 0, 0, -1}, {255, 255, 255, 16777215}})
+    for (const auto& [h, mi, s, us] : {std::array{24, 0, 0, 0},
+                                       {0, 60, 0, 0},
+                                       {0, 0, 60, 0},
+                                       {0, 0, 58, 1000000},
+                                       {0, 0, 59, 2000000},
+                                       {-1, 0, 0, 0},
+                                       {0, -1, 0, 0},
+                                       {0, 0, -1, 0},
+                                       {0, 0, 0, -1},
+                                       {255, 255, 255, 16777215}})
         EXPECT(error(2024, 1, 1, h, mi, s, us) == E::time);
 }
 
 void utf8_validation() {
     EXPECT(utf8::check("", 0).valid && utf8::check("", 0).ascii);
-    EXPECT(utf8::check("\xF0\x9F\x98\x80", 4).valid);       // U+1F600
-    EXPECT(!utf8::check("\xF0\x8F\xBF\xBF", 4).valid);      // overlong
-    EXPECT(!utf8::check("\x80", 1).valid);                  // a lone continuation byte
-    EXPECT(utf8::check("\xEF\xBF\xBF", 3).valid);           // U+FFFF
+    EXPECT(utf8::check("\xF0\x9F\x98\x80", 4).valid);   // U+1F600
+    EXPECT(!utf8::check("\xF0\x8F\xBF\xBF", 4).valid);  // overlong
+    EXPECT(!utf8::check("\x80", 1).valid);              // a lone continuation byte
+    EXPECT(utf8::check("\xEF\xBF\xBF", 3).valid);       // U+FFFF
 }
 
 }  // namespace

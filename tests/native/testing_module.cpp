@@ -13,8 +13,8 @@ const ZentiAPI* api = nullptr;
 bool parse_instant(PyObject* tuple, ZentiInstant& out) {
     int year = 0;
     unsigned month = 0, day = 0, secs = 0, nanos = 0;
-    if (!PyArg_ParseTuple(tuple, "iIIII;an instant is (year, month, day, secs, nanos)", &year, &month, &day,
-                          &secs, &nanos))
+    if (!PyArg_ParseTuple(tuple, "iIIII;an instant is (year, month, day, secs, nanos)", &year, &month, &day, &secs,
+                          &nanos))
         return false;
     out = {year, static_cast<uint8_t>(month), static_cast<uint8_t>(day), secs, nanos};
     return true;
@@ -37,8 +37,8 @@ PyObject* make_candle(PyObject*, PyObject* args) {
     PyObject *open_time, *close_time;
     double o, h, l, c, v, a;
     long long trades;
-    if (!PyArg_ParseTuple(args, "is#iOOddddddL", &kind, &code, &ncode, &interval, &open_time, &close_time, &o, &h,
-                          &l, &c, &v, &a, &trades))
+    if (!PyArg_ParseTuple(args, "is#iOOddddddL", &kind, &code, &ncode, &interval, &open_time, &close_time, &o, &h, &l,
+                          &c, &v, &a, &trades))
         return nullptr;
     ZentiInstant ot{}, ct{};
     if (!parse_instant(open_time, ot) || !parse_instant(close_time, ct)) return nullptr;
@@ -117,8 +117,15 @@ PyMethodDef methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "zenti_testing", "Test-only record factory.", -1, methods,
-                          nullptr, nullptr, nullptr, nullptr};
+PyModuleDef module_def = {PyModuleDef_HEAD_INIT,
+                          "zenti_testing",
+                          "Test-only record factory.",
+                          -1,
+                          methods,
+                          nullptr,
+                          nullptr,
+                          nullptr,
+                          nullptr};
 
 }  // namespace
 

@@ -30,12 +30,16 @@ def expected(path: pathlib.Path, checker: str) -> set[tuple[pathlib.Path, int]]:
 
 
 def run_mypy(files: list[pathlib.Path]) -> tuple[set[tuple[pathlib.Path, int]], str]:
-    done = subprocess.run([sys.executable, "-m", "mypy", "--strict", "--no-incremental", *map(str, files)],
-                          capture_output=True, text=True)
+    done = subprocess.run(
+        [sys.executable, "-m", "mypy", "--strict", "--no-incremental", *map(str, files)], capture_output=True, text=True
+    )
     if done.returncode not in (0, 1):
         sys.exit(f"mypy failed to run:\n{done.stdout}{done.stderr}")
-    found = {(pathlib.Path(m["path"]).resolve(), int(m["line"]))
-             for m in map(MYPY_ERROR.match, done.stdout.splitlines()) if m}
+    found = {
+        (pathlib.Path(m["path"]).resolve(), int(m["line"]))
+        for m in map(MYPY_ERROR.match, done.stdout.splitlines())
+        if m
+    }
     return found, done.stdout
 
 
@@ -47,8 +51,11 @@ def run_pyright(files: list[pathlib.Path]) -> tuple[set[tuple[pathlib.Path, int]
     with tempfile.TemporaryDirectory() as config_dir:
         config = pathlib.Path(config_dir, "pyrightconfig.json")
         config.write_text(json.dumps({"typeCheckingMode": "strict"}))
-        done = subprocess.run([pyright, "--outputjson", "-p", str(config), "--pythonpath", sys.executable,
-                               *map(str, files)], capture_output=True, text=True)
+        done = subprocess.run(
+            [pyright, "--outputjson", "-p", str(config), "--pythonpath", sys.executable, *map(str, files)],
+            capture_output=True,
+            text=True,
+        )
     try:
         report = json.loads(done.stdout)
     except json.JSONDecodeError:
