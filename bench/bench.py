@@ -873,7 +873,7 @@ def main() -> None:
     )
     parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--seconds", type=float, default=0.02, help="time per implementation per round")
-    parser.add_argument("--calls", type=int, default=2000, help="n of the n and 2n loops under callgrind")
+    parser.add_argument("--calls", type=int, default=500, help="n of the n and 2n loops under callgrind")
     parser.add_argument("--only", help="run only the jobs whose title contains this text (no results are written)")
     parser.add_argument("--brief", action="store_true", help="one line per job: zenti against floor and peers")
     parser.add_argument(

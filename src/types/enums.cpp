@@ -6,6 +6,7 @@
 #include "core/portable.hpp"
 #include "registry/enumerations.hpp"
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <iterator>
@@ -124,17 +125,52 @@ struct enum_class {
     }();
 };
 
-// "Class.Member", written straight into a new ASCII string.
+// "Class.Member" of each member, made at compile time in slots of 32 bytes,
+// so that a repr copies it with fixed-size moves and no call.
+struct repr_text {
+    char bytes[32];
+    std::size_t size;
+};
+
+template <class_id Id>
+constexpr auto member_reprs = [] {
+    using C = enum_class<Id>;
+    std::array<repr_text, C::count> out{};
+    for (std::size_t i = 0; i < C::count; ++i) {
+        const std::string_view member = member_names<typename C::E>()[i];
+        C::name.copy(out[i].bytes, C::name.size());
+        out[i].bytes[C::name.size()] = '.';
+        member.copy(out[i].bytes + C::name.size() + 1, member.size());
+        out[i].size = C::name.size() + 1 + member.size();
+    }
+    return out;
+}();
+
+// Copies 8 to 32 bytes as two fixed-size moves that overlap where they meet.
+ZENTI_ALWAYS_INLINE void copy_8_to_32(char* to, const char* from, std::size_t n) noexcept {
+    if (n > 16) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);
+    } else {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    }
+}
+
+template <class_id Id>
+constexpr bool reprs_fit() {
+    for (const repr_text& r : member_reprs<Id>)
+        if (r.size < 8 || r.size > sizeof r.bytes) return false;
+    return true;
+}
+
 template <class_id Id>
 PyObject* enum_repr(PyObject* self) noexcept {
+    static_assert(reprs_fit<Id>());
     return entry([&] {
-        using C = enum_class<Id>;
-        const std::string_view member = member_names<typename C::E>()[value_of(self)];
-        const std::size_t length = C::name.size() + 1 + member.size();
-        const ascii_text out = new_ascii(static_cast<Py_ssize_t>(length));
-        std::memcpy(out.data, C::name.data(), C::name.size());
-        out.data[C::name.size()] = '.';
-        std::memcpy(out.data + C::name.size() + 1, member.data(), member.size());
+        const repr_text& r = member_reprs<Id>[value_of(self)];
+        const ascii_text out = new_ascii(static_cast<Py_ssize_t>(r.size));
+        copy_8_to_32(out.data, r.bytes, r.size);
         return out.str;
     });
 }
