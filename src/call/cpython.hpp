@@ -121,7 +121,7 @@ inline bool small_int(PyObject* o, long long& v) noexcept {
 // can be read inline. exchange.cpp, the one file that sees <datetime.h>,
 // checks the mirror against PyDateTime_DateTime (3.11 to 3.15 share it)
 // with datetime_layout_matches. Without the layout reads, no datetime is
-// read inline (read_utc_datetime declines) and the checked path reads every
+// read inline (read_utc_datetime_fields declines) and the checked path reads every
 // one through the header's accessors.
 struct datetime_layout {
     PyObject_HEAD

@@ -1,7 +1,6 @@
 // The layouts nearly every text has, read without a branch per byte and
 // straight to whole microseconds. Included by rfc3339.hpp: templates, one
-// reader per length, so that a caller can expand the one it needs and keep
-// the fields in registers. The vector and word-at-a-time matching is this
+// reader per length, so that a caller can expand the one it needs. The vector and word-at-a-time matching is this
 // file's own.
 #pragma once
 
@@ -196,7 +195,7 @@ template <bool zulu, std::size_t n>
 inline constexpr int layout_digits = all_layouts.digits[layout_index(n, zulu)];
 
 // The day after (`carry` 1) or before (-1) the date of valid fields. Out of
-// line: it is rare, and the common reading keeps its fields in registers.
+// line: it is rare.
 ZENTI_COLD ZENTI_NOINLINE UtcFields carried(UtcFields v, int carry) noexcept;
 
 // A local clock's hour and minute moved to UTC by an offset under a day
@@ -320,5 +319,30 @@ inline constexpr auto by_length = []<std::size_t... k>(std::index_sequence<k...>
 
 // The same reading for a text of any length, through that table.
 bool read_common(const char* p, std::size_t size, UtcFields& out) noexcept;
+
+namespace detail {
+template <class To>
+struct reading_to {
+    template <std::size_t n>
+    struct of_length {
+        // noexcept as `To` is, so that a caller that cannot throw jumps here.
+        static auto read(const char* p) noexcept(noexcept(To::other(p, n))) {
+            return To::take(p, n, [p](UtcFields& v) ZENTI_LAMBDA_ALWAYS_INLINE { return read_common<n>(p, v); });
+        }
+    };
+};
+}  // namespace detail
+
+// A text of `size` bytes handed to `To`: a text of a common layout's length
+// goes by one table jump to `To::take(p, n, read)` for its length, where
+// `read(fields)` reads it as that layout (false for a text that is not one);
+// a text of any other length to `To::other(p, size)`.
+template <class To>
+ZENTI_ALWAYS_INLINE auto read_common_to(const char* p, std::size_t size) {
+    const std::size_t k = size - shortest_common;
+    if (k < common_lengths) [[likely]]
+        return by_length<detail::reading_to<To>::template of_length>[k](p);
+    return To::other(p, size);
+}
 
 }  // namespace zenti::rfc3339

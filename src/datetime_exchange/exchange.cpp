@@ -1,6 +1,6 @@
 // The one file that includes <datetime.h> (which defines its API pointer as
 // a static of every file that includes it): the table is imported here, and
-// what the conversions need of it is published in detail::datetime_table.
+// what the conversions need of it is published in detail::published_table.
 #include "datetime_exchange/exchange.hpp"
 
 #include "call/errors.hpp"
@@ -46,8 +46,8 @@ static_assert(cpython::datetime_layout_matches<PyDateTime_DateTime>());
 #endif
 
 UtcFields py_to_utc_checked(PyObject* obj, const char* param) {
-    const datetime_maker& table = datetime_api();
-    if (!PyObject_TypeCheck(obj, table.type)) [[unlikely]]
+    const datetime_table& t = table();
+    if (!PyObject_TypeCheck(obj, t.type)) [[unlikely]]
         refuse_type(obj, param);
     // Stored fields only: a subclass's properties are bypassed.
     const int year = PyDateTime_GET_YEAR(obj);
@@ -61,8 +61,8 @@ UtcFields py_to_utc_checked(PyObject* obj, const char* param) {
     if (tzinfo == Py_None) [[unlikely]]
         refuse(PyExc_TypeError, "expected a datetime with non-None tzinfo", param);
     // The UTC singleton's equality with itself is fixed: skip asking it.
-    if (tzinfo != table.utc) [[unlikely]] {
-        if (!equals_utc(tzinfo, table.utc, param)) refuse(PyExc_ValueError, "expected datetime.timezone.utc", param);
+    if (tzinfo != t.utc) [[unlikely]] {
+        if (!equals_utc(tzinfo, t.utc, param)) refuse(PyExc_ValueError, "expected datetime.timezone.utc", param);
     }
     // A datetime made from a forged pickle state can hold any 16-bit year:
     // only a datetime's own years are taken.
@@ -74,26 +74,26 @@ UtcFields py_to_utc_checked(PyObject* obj, const char* param) {
     }
     refuse(PyExc_ValueError, "invalid or out-of-range time", param);
 }
-std::atomic<const datetime_maker*> datetime_table{nullptr};
+std::atomic<const datetime_table*> published_table{nullptr};
 
-const datetime_maker& import_datetime_table() {
+const datetime_table& import_table() {
     auto* imported = static_cast<PyDateTime_CAPI*>(PyCapsule_Import(PyDateTime_CAPSULE_NAME, 0));
     if (imported == nullptr) fault("failed to import `datetime` C API: " + describe_pending_error());
     // Two threads may both get here (an import can switch threads, and
     // without the GIL they run at once): each fills a table of its own, the
     // first published is kept for the life of the process and the other is
     // dropped. Both name the same objects anyway.
-    if (const datetime_maker* stored = datetime_table.load(std::memory_order_acquire)) return *stored;
-    const auto* mine = new datetime_maker{imported->DateTime_FromDateAndTimeAndFold, imported->TimeZone_UTC,
+    if (const datetime_table* stored = published_table.load(std::memory_order_acquire)) return *stored;
+    const auto* mine = new datetime_table{imported->DateTime_FromDateAndTimeAndFold, imported->TimeZone_UTC,
                                           imported->DateTimeType};
-    return *publish(datetime_table, mine, [](const datetime_maker* loser) { delete loser; });
+    return *publish(published_table, mine, [](const datetime_table* loser) { delete loser; });
 }
 
 PyObject* leap_second_to_py(const UtcFields& v) {
     assert(v.ok() && v.is_leap_second());
     UtcFields shown = v;
     shown.second = 59;
-    PyObject* out = new_utc_datetime(datetime_api(), shown);
+    PyObject* out = construct(table(), shown);
     // The conversion stands even when a filter turns the warning into an error.
     if (PyErr_WarnEx(PyExc_UserWarning, leap_warning, 0) < 0) PyErr_WriteUnraisable(out);
     return out;
@@ -105,7 +105,7 @@ void refuse_invalid_instant(const UtcDateTime& v) {
     assert(!v.ok());
     // The fields as they stand, each below its type's limit: the constructor
     // refuses whichever it finds out of its range first.
-    const detail::datetime_maker& api = datetime_api();
+    const detail::datetime_table& api = detail::table();
     ref out = ref::steal(api.construct(v.date.year, v.date.month, v.date.day, static_cast<int>(v.secs / 3600),
                                        static_cast<int>(v.secs / 60 % 60), static_cast<int>(v.secs % 60),
                                        static_cast<int>(v.nanos / 1000), api.utc, 0, api.type));

@@ -11,16 +11,35 @@
 namespace zenti {
 
 namespace detail {
-// What both conversions need of the interpreter's datetime C API table,
-// taken from it once (exchange.cpp, the one file that sees <datetime.h>), so
-// that the conversions can be inlined where they are used.
-struct datetime_maker {
+// What both conversions need of the interpreter's datetime C API, taken
+// from it once (exchange.cpp, the one file that sees <datetime.h>) and
+// published for every thread, so that the conversions can be inlined where
+// they are used.
+struct datetime_table {
     PyObject* (*construct)(int, int, int, int, int, int, int, PyObject*, int, PyTypeObject*);
     PyObject* utc;       // datetime.timezone.utc
     PyTypeObject* type;  // datetime.datetime
 };
-extern std::atomic<const datetime_maker*> datetime_table;
-ZENTI_COLD const datetime_maker& import_datetime_table();
+extern std::atomic<const datetime_table*> published_table;
+ZENTI_COLD const datetime_table& import_table();
+
+// The table, imported at its first need.
+ZENTI_ALWAYS_INLINE const datetime_table& table() {
+    if (const datetime_table* t = published_table.load(std::memory_order_acquire)) [[likely]]
+        return *t;
+    return import_table();
+}
+
+// A new datetime of fields that are no leap second.
+ZENTI_ALWAYS_INLINE PyObject* construct(const datetime_table& t, const UtcFields& v) {
+    assert(v.ok() && !v.is_leap_second());
+    PyObject* out = t.construct(v.year, static_cast<int>(v.month), static_cast<int>(v.day), static_cast<int>(v.hour),
+                                static_cast<int>(v.minute), static_cast<int>(v.second), static_cast<int>(v.micro),
+                                t.utc, 0, t.type);
+    if (out == nullptr) [[unlikely]]
+        throw_python_error();
+    return out;
+}
 
 // Every check of py_to_utc in order, with its error.
 ZENTI_NOINLINE UtcFields py_to_utc_checked(PyObject* obj, const char* param);
@@ -29,58 +48,47 @@ ZENTI_NOINLINE UtcFields py_to_utc_checked(PyObject* obj, const char* param);
 ZENTI_COLD ZENTI_NOINLINE PyObject* leap_second_to_py(const UtcFields& v);
 }  // namespace detail
 
-// The datetime table, imported at first need.
-inline const detail::datetime_maker& datetime_api() {
-    if (const detail::datetime_maker* m = detail::datetime_table.load(std::memory_order_acquire)) [[likely]]
-        return *m;
-    return detail::import_datetime_table();
-}
-
-// The common case of py_to_utc, read inline: exactly a datetime, tzinfo the
-// UTC singleton itself and valid fields. False for anything else, which
-// detail::py_to_utc_checked reads (to the same value) or refuses. A caller
-// on a hot path writes the two as a plain `if`, so that the common case's
-// fields stay in registers and their known ranges stay known.
-ZENTI_ALWAYS_INLINE bool read_utc_datetime(PyObject* obj, const detail::datetime_maker& api, UtcFields& out) noexcept {
-    if constexpr (!cpython::reads_layouts) return false;
-    if (!Py_IS_TYPE(obj, api.type)) [[unlikely]]
-        return false;
-    return cpython::read_utc_datetime_fields(obj, api.utc, out);
-}
-
 // An aware datetime whose tzinfo equals datetime.timezone.utc, read as UTC.
 // Errors are labelled with the parameter name `param`. A Python value has
 // whole microseconds (`nano` is 0); a forged microsecond past the second at
-// second 59 reads as a leap second.
-inline UtcFields py_to_utc(PyObject* obj, const char* param) {
-    UtcFields v;
-    if (read_utc_datetime(obj, datetime_api(), v)) [[likely]]
-        return v;
+// second 59 reads as a leap second. Exactly a datetime with the UTC
+// singleton and valid fields is read inline from its layout; anything else
+// takes every check in order, out of line.
+ZENTI_ALWAYS_INLINE UtcFields py_to_utc(PyObject* obj, const char* param) {
+    if constexpr (cpython::reads_layouts) {
+        const detail::datetime_table& t = detail::table();
+        UtcFields v;
+        if (Py_IS_TYPE(obj, t.type) && cpython::read_utc_datetime_fields(obj, t.utc, v)) [[likely]]
+            return v;
+    }
     return detail::py_to_utc_checked(obj, param);
 }
 
-// A new datetime.datetime with tzinfo datetime.timezone.utc and fold 0, from
-// fields that are no leap second, made through `api`. Digits below the
-// microsecond are truncated. Always inline, so that the fields go from the
-// caller's registers to the constructor's.
-ZENTI_ALWAYS_INLINE PyObject* new_utc_datetime(const detail::datetime_maker& api, const UtcFields& v) {
-    assert(v.ok() && !v.is_leap_second());
-    PyObject* out = api.construct(v.year, static_cast<int>(v.month), static_cast<int>(v.day), static_cast<int>(v.hour),
-                                  static_cast<int>(v.minute), static_cast<int>(v.second), static_cast<int>(v.micro),
-                                  api.utc, 0, api.type);
-    if (out == nullptr) [[unlikely]]
-        throw_python_error();
-    return out;
-}
-
-// The same for any fields: a leap second becomes second 59, with a warning.
-inline PyObject* utc_to_py(const UtcFields& v) {
+// A new datetime.datetime with tzinfo datetime.timezone.utc and fold 0.
+// Digits below the microsecond are truncated; a leap second becomes second
+// 59, with a warning.
+ZENTI_ALWAYS_INLINE PyObject* utc_to_py(const UtcFields& v) {
     if (v.is_leap_second()) [[unlikely]]
         return detail::leap_second_to_py(v);
-    return new_utc_datetime(datetime_api(), v);
+    return detail::construct(detail::table(), v);
 }
 
 inline PyObject* utc_to_py(const UtcDateTime& v) { return utc_to_py(UtcFields::of(v)); }
+
+// The same for the fields that `read(fields)` gives when it gives any
+// (true), which are no leap second; `otherwise()` when it gives none, and
+// before the table's first import. The table is taken before `read` runs,
+// so that nothing is called between the reading and the constructor.
+template <class Read, class Otherwise>
+ZENTI_ALWAYS_INLINE PyObject* utc_to_py_of(Read&& read, Otherwise&& otherwise) {
+    const detail::datetime_table* t = detail::published_table.load(std::memory_order_acquire);
+    if (t == nullptr) [[unlikely]]
+        return otherwise();
+    UtcFields v;
+    if (!read(v)) [[unlikely]]
+        return otherwise();
+    return detail::construct(*t, v);
+}
 
 // An instant that does not hold UtcDateTime's invariants, read from memory
 // that Python code can fill: refused with the datetime constructor's own

@@ -14,8 +14,8 @@
 namespace zenti {
 namespace {
 
-// The clock's faults, out of line, so that the reading's callers keep no
-// registers for building their messages. Reported where the clock was read.
+// The clock's faults, out of line: building their messages is no part of
+// a reading. Reported where the clock was read.
 [[noreturn]] ZENTI_COLD ZENTI_NOINLINE void
 clock_unreadable(std::source_location where = std::source_location::current()) {
 #ifdef _WIN32
@@ -52,21 +52,27 @@ timespec read_clock() {
     return ts;
 }
 
-// The clock's instant to whole microseconds.
-UtcFields utc_now() {
+// The clock's instant to whole microseconds; inline, so that its fields go
+// straight to the constructor.
+ZENTI_ALWAYS_INLINE UtcFields utc_now() {
     const timespec ts = read_clock();
     return UtcFields::of(UtcDateTime::from_clock(static_cast<uint64_t>(ts.tv_sec), static_cast<uint32_t>(ts.tv_nsec)))
         .to_micros();
 }
 
+// now_date before the datetime table's first import, which this imports.
+ZENTI_COLD ZENTI_NOINLINE PyObject* now_before_the_table() { return utc_to_py(utc_now()); }
+
 }  // namespace
 
 PyObject* fn::now_date::call(PyObject*, PyObject*) noexcept {
     return entry([] {
-        // The table first, so that the clock's fields go straight into the
-        // constructor, with no call in between to keep them across.
-        const auto& api = datetime_api();
-        return new_utc_datetime(api, utc_now());
+        return utc_to_py_of(
+            [](UtcFields& v) ZENTI_LAMBDA_ALWAYS_INLINE {
+                v = utc_now();
+                return true;
+            },
+            now_before_the_table);
     });
 }
 

@@ -28,7 +28,7 @@ ZENTI_COLD ZENTI_NOINLINE utf8_text non_ascii_utf8(PyObject* s) {
 }
 
 // Any text but the common layouts' in range: read in full, and why it fails
-// said. Out of line, so that the common reading's fields stay in registers.
+// said. Out of line: the common reading stays small.
 ZENTI_NOINLINE PyObject* read_other_text(utf8_text text) {
     UtcFields v;
     const rfc3339::read_error err = rfc3339::read(text.data, text.data + text.size, v);
@@ -37,23 +37,20 @@ ZENTI_NOINLINE PyObject* read_other_text(utf8_text text) {
     return utc_to_py(v);
 }
 
-// A compact ASCII str of `n` bytes at `p`, one of the common layouts'
-// lengths: a small function of its own per length, so that its fields keep
-// their registers. Before the datetime table's first import the text takes
-// the full reading, which imports it only for a text that reads, as every
-// other path does; so only the table outlives a call here.
-template <std::size_t n>
-struct read_text_of_length {
-    static PyObject* read(const char* p) noexcept {
-        return entry([p]() ZENTI_LAMBDA_ALWAYS_INLINE {
-            const detail::datetime_maker* api = detail::datetime_table.load(std::memory_order_acquire);
-            if (api == nullptr) [[unlikely]]
-                return read_other_text({p, static_cast<Py_ssize_t>(n)});
-            UtcFields v;
-            if (rfc3339::read_common<n>(p, v)) [[likely]]
-                return new_utc_datetime(*api, v);
-            return read_other_text({p, static_cast<Py_ssize_t>(n)});
+// Where the reader hands a text: a reading of its fields to a new datetime,
+// and any text that does not read as a common layout to the full reading,
+// which imports the table only for a text that reads, as every other path
+// does. Each is an entry of its own, so that str_to_date jumps to the
+// reading of a text's length and returns what that gives.
+struct to_datetime {
+    template <class Read>
+    ZENTI_ALWAYS_INLINE static PyObject* take(const char* p, std::size_t n, Read&& read) noexcept {
+        return entry([&]() ZENTI_LAMBDA_ALWAYS_INLINE {
+            return utc_to_py_of(read, [&] { return read_other_text({p, static_cast<Py_ssize_t>(n)}); });
         });
+    }
+    static PyObject* other(const char* p, std::size_t size) noexcept {
+        return entry([&] { return read_other_text({p, static_cast<Py_ssize_t>(size)}); });
     }
 };
 
@@ -77,17 +74,15 @@ ZENTI_AS_DECLARED PyObject* str_to_date_any(PyObject*, PyObject* const* args, Py
 }  // namespace
 
 PyObject* fn::str_to_date::call(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
-    // Only chooses which entry point the call goes on to: nothing here fails.
+    // Only chooses where the call goes on to: nothing here fails.
     return entry([&]() noexcept {
-        // The common call, one compact ASCII str of a common layout's length
-        // (by position, or by its interned name), goes by one table jump to
-        // the reader of its length.
+        // The common call: one compact ASCII str, by position or by its
+        // interned name.
         if (sole_argument(sig, nargs, kwnames) && PyUnicode_Check(args[0]) && cpython::is_compact_ascii(args[0]))
             [[likely]] {
             PyObject* s = args[0];
-            const auto k = static_cast<std::size_t>(cpython::compact_ascii_length(s)) - rfc3339::shortest_common;
-            if (k < rfc3339::common_lengths) [[likely]]
-                return rfc3339::by_length<read_text_of_length>[k](cpython::compact_ascii_data(s));
+            return rfc3339::read_common_to<to_datetime>(cpython::compact_ascii_data(s),
+                                                        static_cast<std::size_t>(cpython::compact_ascii_length(s)));
         }
         return str_to_date_any(self, args, nargs, kwnames);
     });
@@ -148,7 +143,7 @@ PyObject* fn::truncate_to_day::call(PyObject*, PyObject* const* args, Py_ssize_t
         const UtcFields v = py_to_utc(a[0], params[0]);
         if (!fits_unix_nanos(v)) [[unlikely]]
             refuse_nanosecond_range();
-        return new_utc_datetime(datetime_api(), v.start_of_day());
+        return utc_to_py(v.start_of_day());
     });
 }
 

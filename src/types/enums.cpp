@@ -46,7 +46,7 @@ PyObject* enum_int(PyObject* self) noexcept {
 
 // == and != against a member of the same class or an integer; declines
 // everything else, and never raises.
-// Kept out of line, so that the common path saves no registers.
+// Out of line: the common comparison stays small.
 ZENTI_NOINLINE PyObject* enum_richcompare_any(PyObject* self, PyObject* other, int op) noexcept {
     return entry([&] {
         if (op < Py_LT || op > Py_GE) return Py_NewRef(Py_NotImplemented);
