@@ -1,7 +1,8 @@
 // The layouts nearly every text has, read without a branch per byte and
 // straight to whole microseconds. Included by rfc3339.hpp: templates, one
-// reader per length, so that a caller can expand the one it needs. The vector and word-at-a-time matching is this
-// file's own.
+// reader per length, so that a caller can expand the one it needs. The
+// matching by vectors (SSE2 on x86-64, NEON on 64-bit ARM) or by words
+// elsewhere is this file's own.
 #pragma once
 
 #include "core/calendar.hpp"
@@ -16,6 +17,8 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#elif defined(__aarch64__) && defined(__ARM_NEON)
+#include <arm_neon.h>
 #endif
 
 namespace zenti::rfc3339 {
@@ -169,6 +172,18 @@ ZENTI_ALWAYS_INLINE bool fits(const char* p, std::size_t n, const layout& t) noe
     __m128i bad = _mm_or_si128(misfit(p, head, true), misfit(p + n - 16, t.tail, false));
     if (n > 32) bad = _mm_or_si128(bad, misfit(p + 16, t.middle, false));
     return _mm_movemask_epi8(_mm_cmpeq_epi8(bad, _mm_setzero_si128())) == 0xFFFF;
+#elif defined(__aarch64__) && defined(__ARM_NEON) && !defined(ZENTI_WORD_LAYOUT_CHECK)
+    // The same on 64-bit ARM's vectors: a lane above its limit is left
+    // non-zero by the saturating subtraction.
+    const auto vector = [](const unsigned char* bytes) { return vld1q_u8(bytes); };
+    const auto misfit = [&](const char* at, const segment& s, bool fold) {
+        uint8x16_t text = vld1q_u8(reinterpret_cast<const uint8_t*>(at));
+        if (fold) text = vorrq_u8(text, vector(s.fold));
+        return vqsubq_u8(veorq_u8(text, vector(s.xor_with)), vector(s.limit));
+    };
+    uint8x16_t bad = vorrq_u8(misfit(p, head, true), misfit(p + n - 16, t.tail, false));
+    if (n > 32) bad = vorrq_u8(bad, misfit(p + 16, t.middle, false));
+    return vmaxvq_u8(bad) == 0;
 #else
     // Eight lanes at a time: adding 127 - limit sets a lane's top bit
     // exactly when it is above its limit (a lane of 128 or more has it set
