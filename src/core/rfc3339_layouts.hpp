@@ -15,10 +15,12 @@
 #include <cstdint>
 #include <utility>
 
-#ifdef __SSE2__
+#if defined(__SSE2__) && !defined(ZENTI_WORD_LAYOUT_CHECK)
 #include <emmintrin.h>
-#elif defined(__aarch64__) && defined(__ARM_NEON)
+#define ZENTI_VECTOR_LAYOUT_CHECK 1
+#elif defined(__aarch64__) && defined(__ARM_NEON) && !defined(ZENTI_WORD_LAYOUT_CHECK)
 #include <arm_neon.h>
+#define ZENTI_VECTOR_LAYOUT_CHECK 1
 #endif
 
 namespace zenti::rfc3339 {
@@ -157,33 +159,47 @@ constexpr bool only_the_head_folds() {
 }
 static_assert(only_the_head_folds());
 
+#ifdef ZENTI_VECTOR_LAYOUT_CHECK
+// The four operations the check takes on 16 bytes, on this machine's vectors.
+namespace vec16 {
+#ifdef __SSE2__
+using bytes = __m128i;
+ZENTI_ALWAYS_INLINE bytes load(const char* p) noexcept { return _mm_loadu_si128(reinterpret_cast<const bytes*>(p)); }
+ZENTI_ALWAYS_INLINE bytes load(const unsigned char* aligned) noexcept {
+    return _mm_load_si128(reinterpret_cast<const bytes*>(aligned));
+}
+ZENTI_ALWAYS_INLINE bytes either(bytes a, bytes b) noexcept { return _mm_or_si128(a, b); }
+ZENTI_ALWAYS_INLINE bytes differ(bytes a, bytes b) noexcept { return _mm_xor_si128(a, b); }
+ZENTI_ALWAYS_INLINE bytes above(bytes a, bytes limit) noexcept { return _mm_subs_epu8(a, limit); }
+ZENTI_ALWAYS_INLINE bool none(bytes a) noexcept {
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128())) == 0xFFFF;
+}
+#else
+using bytes = uint8x16_t;
+ZENTI_ALWAYS_INLINE bytes load(const char* p) noexcept { return vld1q_u8(reinterpret_cast<const uint8_t*>(p)); }
+ZENTI_ALWAYS_INLINE bytes load(const unsigned char* aligned) noexcept { return vld1q_u8(aligned); }
+ZENTI_ALWAYS_INLINE bytes either(bytes a, bytes b) noexcept { return vorrq_u8(a, b); }
+ZENTI_ALWAYS_INLINE bytes differ(bytes a, bytes b) noexcept { return veorq_u8(a, b); }
+ZENTI_ALWAYS_INLINE bytes above(bytes a, bytes limit) noexcept { return vqsubq_u8(a, limit); }
+ZENTI_ALWAYS_INLINE bool none(bytes a) noexcept { return vmaxvq_u8(a) == 0; }
+#endif
+}  // namespace vec16
+#endif
+
 // Whether the `n` bytes at `p` fit layout `t`, apart from the bytes it
 // leaves to be checked on their own.
 ZENTI_ALWAYS_INLINE bool fits(const char* p, std::size_t n, const layout& t) noexcept {
-#if defined(__SSE2__) && !defined(ZENTI_WORD_LAYOUT_CHECK)
-    const auto vector = [](const unsigned char* bytes) {
-        return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+#ifdef ZENTI_VECTOR_LAYOUT_CHECK
+    // A lane above its limit is left non-zero by the saturating subtraction.
+    using namespace vec16;
+    const auto misfit = [](const char* at, const segment& s, bool fold) {
+        bytes text = load(at);
+        if (fold) text = either(text, load(s.fold));
+        return above(differ(text, load(s.xor_with)), load(s.limit));
     };
-    const auto misfit = [&](const char* at, const segment& s, bool fold) {
-        __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        if (fold) text = _mm_or_si128(text, vector(s.fold));
-        return _mm_subs_epu8(_mm_xor_si128(text, vector(s.xor_with)), vector(s.limit));
-    };
-    __m128i bad = _mm_or_si128(misfit(p, head, true), misfit(p + n - 16, t.tail, false));
-    if (n > 32) bad = _mm_or_si128(bad, misfit(p + 16, t.middle, false));
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(bad, _mm_setzero_si128())) == 0xFFFF;
-#elif defined(__aarch64__) && defined(__ARM_NEON) && !defined(ZENTI_WORD_LAYOUT_CHECK)
-    // The same on 64-bit ARM's vectors: a lane above its limit is left
-    // non-zero by the saturating subtraction.
-    const auto vector = [](const unsigned char* bytes) { return vld1q_u8(bytes); };
-    const auto misfit = [&](const char* at, const segment& s, bool fold) {
-        uint8x16_t text = vld1q_u8(reinterpret_cast<const uint8_t*>(at));
-        if (fold) text = vorrq_u8(text, vector(s.fold));
-        return vqsubq_u8(veorq_u8(text, vector(s.xor_with)), vector(s.limit));
-    };
-    uint8x16_t bad = vorrq_u8(misfit(p, head, true), misfit(p + n - 16, t.tail, false));
-    if (n > 32) bad = vorrq_u8(bad, misfit(p + 16, t.middle, false));
-    return vmaxvq_u8(bad) == 0;
+    bytes bad = either(misfit(p, head, true), misfit(p + n - 16, t.tail, false));
+    if (n > 32) bad = either(bad, misfit(p + 16, t.middle, false));
+    return none(bad);
 #else
     // Eight lanes at a time: adding 127 - limit sets a lane's top bit
     // exactly when it is above its limit (a lane of 128 or more has it set
