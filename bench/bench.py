@@ -44,8 +44,11 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 FREE_THREADED = bool(sysconfig.get_config_var("Py_GIL_DISABLED"))
 BUILD = ROOT / "build" / f"bench-{sys.version_info[0]}.{sys.version_info[1]}{'t' if FREE_THREADED else ''}"
 RESULTS = ROOT / "bench" / "results"
-# zenti's counts as last committed, per interpreter and compiler: a row that grows more than
-# BASELINE_SLACK over its baseline fails, even within its target. --update-baseline rewrites them.
+# Each row's counts as last committed, per interpreter and compiler (zenti's and its floor's): a row
+# whose multiple of its floor grows more than BASELINE_SLACK over the committed one fails, even
+# within its target. The multiple, not the count alone, so that a new build of the same
+# interpreter, which moves zenti and its floor alike, is no regression. --update-baseline
+# rewrites them.
 BASELINES = ROOT / "bench" / "baseline"
 BASELINE_SLACK = 0.03
 UTC = dt.UTC
@@ -584,7 +587,7 @@ def rows(
     all_jobs: list[Job],
     samples: dict[tuple[str, str], list[float]],
     counted: bool,
-    baseline: dict[str, float] | None = None,
+    baseline: dict[str, list[float]] | None = None,
 ) -> list[Row]:
     out = []
     for job in all_jobs:
@@ -609,10 +612,11 @@ def rows(
                 elif row.ours == count:
                     row.ties.append(name)
             was = (baseline or {}).get(job.title)
-            if was is not None and row.ours > was * (1 + BASELINE_SLACK):
+            if was is not None and row.ratio > was[0] / was[1] * (1 + BASELINE_SLACK):
                 row.failures.append(
-                    f"{job.title}: zenti {row.ours:.1f} instructions, {row.ours / was - 1:+.1%} over "
-                    f"the committed baseline's {was:.1f} (at most {BASELINE_SLACK:+.0%})"
+                    f"{job.title}: zenti {row.ours:.1f} instructions, {row.ratio:.3f} x the floor's "
+                    f"{row.floor:.1f}, {row.ratio / (was[0] / was[1]) - 1:+.1%} over the committed baseline's "
+                    f"{was[0]:.1f} against {was[1]:.1f} ({was[0] / was[1]:.3f} x; at most {BASELINE_SLACK:+.0%})"
                 )
         out.append(row)
     return out
@@ -705,7 +709,7 @@ def markdown(table: list[Row], wall: list[Row] | None, how: str, compiler: str, 
         "",
         f"{how}. The gate: a function row at most {FUNCTION_TARGET} x its floor (both call forms), a slot or "
         f"field-read row at most {SLOT_TARGET} x; and no row above any peer that gives zenti's result (an equal "
-        f"count passes); and no row more than {BASELINE_SLACK:.0%} over its committed baseline "
+        f"count passes); and no row's multiple of its floor more than {BASELINE_SLACK:.0%} over its committed baseline "
         "(`bench/baseline/`). Margin: the instructions zenti may take more and still meet its target (and the "
         "same as a multiple of the floor). Rows marked `[METH_O floor]` put the positional call against a floor that "
         "takes its one argument as METH_O: shown, not held to a target.",
@@ -934,7 +938,8 @@ def main() -> None:
     table = rows(all_jobs, samples, counted, baseline)
     if gated and args.update_baseline and args.only is None:
         BASELINES.mkdir(exist_ok=True)
-        baseline_path.write_text(json.dumps({r.job.title: r.ours for r in table}, indent=1) + "\n")
+        counts = {r.job.title: [r.ours, r.floor] for r in table}
+        baseline_path.write_text(json.dumps(counts, indent=1) + "\n")
         print(f"baseline written: {baseline_path.relative_to(ROOT)}")
     print(f"{'instructions per call' if counted else 'wall clock'} ({how})")
     print("\n".join(brief(table, unit, counted) if args.brief or counted else report(all_jobs, samples, unit)))
