@@ -485,6 +485,7 @@ def instructions(floor_dir: str, n: int, only: str | None) -> dict[tuple[str, st
         cmd = [
             shutil.which("valgrind"),
             "--tool=callgrind",
+            "--instr-atstart=no",  # the child starts it before its first loop
             f"--callgrind-out-file={tmp}/cg.out",
             *child_command(floor_dir, n, only),
         ]
@@ -520,11 +521,14 @@ def qemu_instructions(floor_dir: str, n: int, only: str | None) -> dict[tuple[st
 
 def per_call(totals: dict[str, int], n: int) -> dict[tuple[str, str], list[float]]:
     """Each loop ran twice (see count_child): the lesser count of each size is the one without a stray
-    cost (work an earlier loop left for this one), which only ever adds instructions."""
+    cost (work an earlier loop left for this one), which only ever adds instructions. A label names
+    its loop's calls where they are not n."""
     least: dict[tuple[str, str], int] = {}
+    calls: dict[str, int] = {}
     for key, count in totals.items():
         title, _, rest = key.rpartition("|")
-        size = rest.rstrip("ab")
+        size, _, loop_n = rest.rstrip("ab").partition("x")
+        calls[title] = int(loop_n or n)
         least[(title, size)] = min(count, least.get((title, size), count))
     empty = (least[("empty", "2")] - least[("empty", "1")]) / n
     out: dict[tuple[str, str], list[float]] = {}
@@ -532,8 +536,14 @@ def per_call(totals: dict[str, int], n: int) -> dict[tuple[str, str], list[float
         if size != "2" or title == "empty":
             continue
         job_title, _, impl_name = title.partition("::")
-        out[(job_title, impl_name)] = [(count - least[(title, "1")]) / n - empty]
+        out[(job_title, impl_name)] = [(count - least[(title, "1")]) / calls[title] - empty]
     return out
+
+
+# A peer's loops are cut so that they cost about PEER_LOOP_COST of zenti's: most peers take many
+# times zenti's instructions, and at n calls their loops took nearly all of a count's time. A peer
+# near zenti's cost keeps all n calls, so that a close comparison is counted as closely as zenti.
+PEER_LOOP_COST, PEER_MIN_CALLS, PEER_WARM_CALLS = 4, 20, 20
 
 
 def count_child(all_jobs: list[Job], floor: Any, n: int, labels_file: str | None) -> None:
@@ -541,19 +551,37 @@ def count_child(all_jobs: list[Job], floor: Any, n: int, labels_file: str | None
     so that what one loop alone costs (its start, the count's own request) drops out."""
     labels: list[str] = []
 
-    def counted(kind: int, a: Any, b: Any, title: str) -> None:
+    def seconds(impl: Impl, calls: int) -> float:
+        start = time.perf_counter()
+        floor.loop(impl.kind, impl.a, impl.b, calls, "")
+        return (time.perf_counter() - start) / calls
+
+    # Before the first count, uninstrumented: each implementation warmed (caches, lazy imports) and
+    # each peer timed against zenti, for its loops' calls.
+    plan: list[tuple[Impl, str, int]] = []
+    floor.loop(EMPTY, None, None, n, "")
+    for job in all_jobs:
+        ours = seconds(job.ours, n)
+        plan.append((job.ours, job.title, n))
+        floor.loop(job.floor.kind, job.floor.a, job.floor.b, n, "")
+        plan.append((job.floor, job.title, n))
+        for impl in job.peers:
+            ratio = seconds(impl, PEER_WARM_CALLS) / max(ours, 1e-12)
+            calls = n if ratio < PEER_LOOP_COST else max(PEER_MIN_CALLS, int(n * PEER_LOOP_COST / ratio))
+            plan.append((impl, job.title, calls))
+
+    def counted(kind: int, a: Any, b: Any, title: str, calls: int) -> None:
+        suffix = "" if calls == n else f"x{calls}"
         for round_ in "ab":
             for size in (1, 2):
-                label = f"{title}|{size}{round_}"
-                floor.loop(kind, a, b, size * n, label)
+                label = f"{title}|{size}{suffix}{round_}"
+                floor.loop(kind, a, b, size * calls, label)
                 labels.append(label)
 
-    floor.loop(EMPTY, None, None, n, "")
-    counted(EMPTY, None, None, "empty")
-    for job in all_jobs:
-        for impl in [job.ours, job.floor, *job.peers]:
-            floor.loop(impl.kind, impl.a, impl.b, n, "")  # warm caches and lazy imports
-            counted(impl.kind, impl.a, impl.b, f"{job.title}::{impl.name}")
+    floor.start_instrumentation()
+    counted(EMPTY, None, None, "empty", n)
+    for impl, title, calls in plan:
+        counted(impl.kind, impl.a, impl.b, f"{title}::{impl.name}", calls)
     if labels_file:
         pathlib.Path(labels_file).write_text("".join(f"{label}\n" for label in labels))
 
@@ -914,11 +942,14 @@ def main() -> None:
         samples, unit = qemu_instructions(floor_dir, args.calls, args.only), "instr"
         how = (
             f"aarch64 under qemu-user, counted by bench/arm/count.c, loops of {args.calls} and {2 * args.calls} "
-            f"calls, each pair twice, Python {version}"
+            f"calls (a slower peer's fewer), each pair twice, Python {version}"
         )
     elif counted:
         samples, unit = instructions(floor_dir, args.calls, args.only), "instr"
-        how = f"valgrind callgrind, loops of {args.calls} and {2 * args.calls} calls, each pair twice, Python {version}"
+        how = (
+            f"valgrind callgrind, loops of {args.calls} and {2 * args.calls} calls (a slower peer's fewer), "
+            f"each pair twice, Python {version}"
+        )
     else:
         samples, unit = wall_clock(all_jobs, floor, args.rounds, args.seconds), "ns"
         how = f"ns per call, {args.rounds} interleaved rounds (Python {version})"

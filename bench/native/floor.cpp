@@ -18,6 +18,7 @@
 #else
 #define CALLGRIND_ZERO_STATS
 #define CALLGRIND_DUMP_STATS_AT(x)
+#define CALLGRIND_START_INSTRUMENTATION
 #endif
 
 #ifdef ZENTI_QEMU_MARKER
@@ -453,6 +454,14 @@ PyObject* mark(PyObject*, PyObject* label) {
     Py_RETURN_NONE;
 }
 
+// Under callgrind --instr-atstart=no, what runs before the first measured loop
+// (the interpreter's start, the peers' imports) runs uninstrumented, and so
+// several times faster.
+PyObject* start_instrumentation(PyObject*, PyObject*) {
+    CALLGRIND_START_INSTRUMENTATION;
+    Py_RETURN_NONE;
+}
+
 // A Candle for the field-read rows, made through zenti's C API.
 PyObject* make_candle(PyObject*, PyObject*) {
     const ZentiAPI* api = Zenti_ImportAPI();
@@ -482,6 +491,7 @@ PyMethodDef methods[] = {
     {"make_candle", make_candle, METH_NOARGS, nullptr},
     {"bulk_from_fields", bulk_from_fields, METH_O, nullptr},
     {"mark", mark, METH_O, nullptr},
+    {"start_instrumentation", start_instrumentation, METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
