@@ -6,10 +6,12 @@ import sys
 
 import pytest
 import zenti
-from conftest import LINUX, SANITIZED, rss_kib
+from conftest import EMULATOR, LINUX, SANITIZED, rss_kib
 
 UTC = dt.UTC
-N = 100_000
+# Under an emulator a tenth: a reference left behind shows at any count, and these loops were
+# most of the emulated suite's time.
+N = 10_000 if EMULATOR else 100_000
 D = dt.datetime(2024, 3, 5, 14, 30, 15, 123456, tzinfo=UTC)
 NAIVE = dt.datetime(2024, 3, 5)
 OTHER = dt.datetime(2024, 3, 5, tzinfo=dt.timezone(dt.timedelta(hours=1)))

@@ -10,7 +10,7 @@ import tomllib
 
 import pytest
 import zenti
-from conftest import ROOT
+from conftest import EMULATOR, ROOT
 
 TYPING = ROOT / "tests" / "typing"
 
@@ -32,6 +32,8 @@ TYPING = ROOT / "tests" / "typing"
 )
 def test_type_checking(args, tmp_path):
     pytest.importorskip("mypy")
+    if EMULATOR:
+        pytest.skip("the stub is the same file on every machine: checked where the interpreter runs natively")
     done = subprocess.run([sys.executable, *args], cwd=tmp_path, capture_output=True, text=True, timeout=600)
     assert done.returncode == 0, done.stdout + done.stderr
 
