@@ -8,8 +8,12 @@ set(CMAKE_CXX_SCAN_FOR_MODULES OFF)
 function(zenti_configure target)
   target_include_directories(${target} PRIVATE ${ZENTI_ROOT}/src ${ZENTI_ROOT}/include)
   # Fault reports name sources by their place in the project, and no build
-  # machine's path ends up in the binary.
-  target_compile_options(${target} PRIVATE -Wall -Wextra -ffile-prefix-map=${ZENTI_ROOT}/=)
+  # machine's path ends up in the binary. The sources' path may also come
+  # relative to the build folder (ccache with a base folder passes it so, for
+  # its hits across clones), and is mapped the same way.
+  file(RELATIVE_PATH relative_root "${CMAKE_BINARY_DIR}" "${ZENTI_ROOT}")
+  string(REGEX REPLACE "/+$" "" relative_root "${relative_root}")
+  target_compile_options(${target} PRIVATE -Wall -Wextra -ffile-prefix-map=${ZENTI_ROOT}/= -ffile-prefix-map=${relative_root}/=)
   # ELF dynamic linking: calls within the module bind to the module's own
   # functions, and calls out go through the GOT, not a PLT stub. Mach-O has
   # no symbol interposition by default and no PLT; PE neither.
