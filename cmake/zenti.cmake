@@ -5,6 +5,17 @@ get_filename_component(ZENTI_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 # CMP0155, and it needs clang-scan-deps beside clang).
 set(CMAKE_CXX_SCAN_FOR_MODULES OFF)
 
+# A debug interpreter's header folder (Debian's pythonX.Yd) holds links to
+# the release folder's headers beside its own pyconfig.h. GCC resolves a
+# system header's links, and then finds the release pyconfig.h next to the
+# header it reached: the module would build without Py_DEBUG, its reference
+# counting out of the interpreter's sight. Told not to, it builds as a debug
+# module.
+if(Python_SOABI MATCHES "^cpython-[0-9]+t?d-")
+  add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,GNU>:-fno-canonical-system-headers>
+                      $<$<COMPILE_LANG_AND_ID:C,GNU>:-fno-canonical-system-headers>)
+endif()
+
 function(zenti_configure target)
   target_include_directories(${target} PRIVATE ${ZENTI_ROOT}/src ${ZENTI_ROOT}/include)
   # Fault reports name sources by their place in the project, and no build

@@ -88,6 +88,10 @@ def tracked():
     ]
 
 
+def total_references():
+    return sys.gettotalrefcount() if hasattr(sys, "gettotalrefcount") else 0
+
+
 @pytest.mark.parametrize("name", list(CALLS))
 def test_repeated_calls_leave_nothing_behind(name, capfd):
     call = CALLS[name]
@@ -95,11 +99,14 @@ def test_repeated_calls_leave_nothing_behind(name, capfd):
         call()
     gc.collect()
     before = [sys.getrefcount(o) for o in tracked()]
+    total = total_references()
     memory = rss_kib() if LINUX else 0
     for _ in range(N):
         call()
     gc.collect()
     assert [sys.getrefcount(o) for o in tracked()] == before
+    # A debug interpreter counts every reference: one left behind per call shows as N.
+    assert total_references() - total < N // 10
     if LINUX and not SANITIZED:  # the resident set size is read from /proc
         assert rss_kib() - memory < 2048
     capfd.readouterr()  # fault reports

@@ -231,3 +231,14 @@ def test_only_the_entry_point_is_exported():
     if "[libc++.so.1]" in needed:
         symbols = [s for s in symbols if s not in ("__bss_start", "_edata", "_end")]
     assert symbols == ["PyInit_zenti"]
+
+
+@pytest.mark.skipif(not hasattr(sys, "gettotalrefcount"), reason="a debug interpreter's reference counting")
+@pytest.mark.skipif(not ELF, reason="reads the module's ELF dynamic symbol table with nm")
+def test_a_debug_interpreter_gets_a_debug_module():
+    # Built without the interpreter's Py_DEBUG, the module would count its references where the
+    # interpreter does not look: its total would drift by one for each error raised.
+    done = subprocess.run(["nm", "-D", "--undefined-only", zenti.__file__], capture_output=True, text=True, check=True)
+    imported = {line.split()[-1] for line in done.stdout.splitlines() if line.strip()}
+    counting = {"_Py_RefTotal"} if sys.version_info < (3, 12) else {"_Py_INCREF_IncRefTotal", "_Py_DECREF_DecRefTotal"}
+    assert counting <= imported
