@@ -39,7 +39,13 @@ def sweeps():
     # the module is made (import_run_extension): its own _testsinglephase
     # crashes the same way (the harness's control "import a single-phase
     # extension natively").
-    own_crash = pytest.mark.skipif(sys.version_info >= (3, 13), reason="the interpreter's import crashes")
+    # A debug interpreter aborts in its own import machinery under a failing
+    # allocation, zenti loaded or not: importlib's _path_stat finds an
+    # exception set after an int slot succeeded, and 3.11's
+    # _PyImport_FixupExtensionObject deletes from sys.modules with one set.
+    own_crash = pytest.mark.skipif(
+        sys.version_info >= (3, 13) or hasattr(sys, "gettotalrefcount"), reason="the interpreter's import crashes"
+    )
     for name in harness.IMPORTS:
         yield pytest.param(name, "first", id=name, marks=own_crash)
 
