@@ -19,6 +19,7 @@ if not hasattr(os, "fork"):
     pytest.skip("the sweep runs each point in a forked child", allow_module_level=True)
 import nomemory_harness as harness  # noqa: E402
 import sweep_reach  # noqa: E402
+from conftest import EMULATOR  # noqa: E402
 
 HERE = pathlib.Path(__file__).resolve().parent
 
@@ -28,9 +29,14 @@ def sweeps():
     # in the interpreter itself under a failing allocation (the harness's
     # control "print as the default hook does").
     own_print_crash = pytest.mark.skipif(sys.version_info >= (3, 13), reason="the interpreter's print crashes")
+    # Under an emulator the sweeps of a resumed fault's report and of the
+    # import are left to the native runs: a thousand points each, nearly all
+    # the interpreter's own printing and import, they took half of the
+    # emulated sweeps' time.
+    native_only = pytest.mark.skipif(bool(EMULATOR), reason="swept where the interpreter runs natively")
     for name in harness.CASES:
         if name in harness.FIRST_ONLY:
-            yield pytest.param(name, "first", id=f"{name}-first", marks=own_print_crash)
+            yield pytest.param(name, "first", id=f"{name}-first", marks=[own_print_crash, native_only])
             continue
         for warmth in ("first", "warm"):
             yield pytest.param(name, warmth, id=f"{name}-{warmth}")
@@ -47,7 +53,7 @@ def sweeps():
         sys.version_info >= (3, 13) or hasattr(sys, "gettotalrefcount"), reason="the interpreter's import crashes"
     )
     for name in harness.IMPORTS:
-        yield pytest.param(name, "first", id=name, marks=own_crash)
+        yield pytest.param(name, "first", id=name, marks=[own_crash, native_only])
 
 
 @pytest.mark.parametrize("name, warmth", list(sweeps()))
