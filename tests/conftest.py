@@ -16,9 +16,8 @@ import pytest
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 SANITIZED = os.environ.get("ZENTI_SANITIZE") == "1"
 # One build per interpreter: the companion module is built against its headers.
-# A free-threaded build ("t") has an ABI of its own.
+# A free-threaded build ("t") and a debug one ("d") have ABIs of their own.
 FREE_THREADED = bool(sysconfig.get_config_var("Py_GIL_DISABLED"))
-# A build of its own for each interpreter kind: free-threaded ("t") and debug ("d") have ABIs of their own.
 _VERSION = f"{sys.version_info.major}.{sys.version_info.minor}" + ("t" if FREE_THREADED else "")
 _VERSION += "d" if hasattr(sys, "gettotalrefcount") else ""
 NATIVE_BUILD = ROOT / "build" / (f"tests-native-sanitized-{_VERSION}" if SANITIZED else f"tests-native-{_VERSION}")
