@@ -32,14 +32,16 @@ def sweeps():
     # Under an emulator the sweeps of a resumed fault's report and of the
     # import are left to the native runs: a thousand points each, nearly all
     # the interpreter's own printing and import, they took half of the
-    # emulated sweeps' time.
+    # emulated sweeps' time. So are the warm calls, below.
     native_only = pytest.mark.skipif(bool(EMULATOR), reason="swept where the interpreter runs natively")
     for name in harness.CASES:
         if name in harness.FIRST_ONLY:
             yield pytest.param(name, "first", id=f"{name}-first", marks=[own_print_crash, native_only])
             continue
-        for warmth in ("first", "warm"):
-            yield pytest.param(name, warmth, id=f"{name}-{warmth}")
+        yield pytest.param(name, "first", id=f"{name}-first")
+        # A first call passes every allocation of a warm one, after the
+        # set-up's: under an emulator it serves for both.
+        yield pytest.param(name, "warm", id=f"{name}-warm", marks=native_only)
     # From 3.13 (3.14 and 3.15 too), the import of a single-phase extension
     # module crashes in the interpreter itself when an allocation fails while
     # the module is made (import_run_extension): its own _testsinglephase
