@@ -21,8 +21,17 @@
 #else
 #define ZENTI_TRACE_DEMANGLE 0
 #endif
-#include <dlfcn.h>
+// glibc's backtrace where the C library has one; musl has none, and the
+// unwinder that C++ exceptions use walks the same frames (as glibc's does).
+// ZENTI_TRACE_UNWIND takes that walk anywhere, so that it is tested on glibc.
+#if __has_include(<execinfo.h>) && !defined(ZENTI_TRACE_UNWIND)
 #include <execinfo.h>
+#define ZENTI_TRACE_EXECINFO 1
+#else
+#include <unwind.h>
+#define ZENTI_TRACE_EXECINFO 0
+#endif
+#include <dlfcn.h>
 #if ZENTI_TRACE_OWN_SYMBOLS
 #include <elf.h>
 #include <fcntl.h>
@@ -177,6 +186,37 @@ bool is_own(void* pc) noexcept {
 }
 
 }  // namespace detail
+
+#if !ZENTI_TRACE_EXECINFO
+namespace {
+
+struct unwound {
+    void** pcs;
+    int count;
+    int capacity;
+    int skip;  // the walk's own frame, which glibc's backtrace leaves out too
+};
+
+_Unwind_Reason_Code take_frame(_Unwind_Context* context, void* state) noexcept {
+    auto& walk = *static_cast<unwound*>(state);
+    uintptr_t pc = _Unwind_GetIP(context);
+    if (pc == 0 || walk.count >= walk.capacity) return _URC_END_OF_STACK;
+    if (walk.skip > 0) {
+        --walk.skip;
+        return _URC_NO_REASON;
+    }
+    walk.pcs[walk.count++] = reinterpret_cast<void*>(pc);
+    return _URC_NO_REASON;
+}
+
+ZENTI_NOINLINE int backtrace(void** pcs, int capacity) noexcept {
+    unwound walk{pcs, 0, capacity, 1};
+    _Unwind_Backtrace(take_frame, &walk);
+    return walk.count;
+}
+
+}  // namespace
+#endif
 
 ZENTI_NOINLINE frames capture(int skip) noexcept {
     frames f;
