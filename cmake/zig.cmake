@@ -8,7 +8,7 @@
 # headers, with the target's pyconfig.h among them, come in as
 # Python_INCLUDE_DIR.
 # The compiler checks' own projects read this file too.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZENTI_ZIG_TARGET ZENTI_ZIG_WRAPPERS)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZENTI_ZIG_TARGET ZENTI_ZIG_WRAPPERS ZENTI_ZIG_DEBIAN_ROOT)
 string(REGEX MATCH "^[^-]+" CMAKE_SYSTEM_PROCESSOR "${ZENTI_ZIG_TARGET}")
 if(ZENTI_ZIG_TARGET MATCHES "macos")
   set(CMAKE_SYSTEM_NAME Darwin)
@@ -23,26 +23,28 @@ elseif(ZENTI_ZIG_TARGET MATCHES "^[^-]+-linux-(gnu|musl)")
      AND ZENTI_ZIG_TARGET MATCHES "-gnu")
     set(CMAKE_CROSSCOMPILING FALSE)
   endif()
-  # zig links its libc++ statically, and a static archive's symbols are
-  # exported unless told otherwise (its weak operator new and delete among
-  # them): the modules export their PyInit alone.
-  set(CMAKE_MODULE_LINKER_FLAGS_INIT "-Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/module-exports.map")
-  # zig's libc++ carries its debug information, seven times the module's
-  # size: it goes after the link. The symbol table, which fault reports
-  # read, stays (zig's own --strip-debug takes it too, and zig's objcopy
-  # cannot yet rewrite a linked module).
+  # The modules' link, in the rule itself so that no linker flags given
+  # in the cache take its place. zig links its libc++ statically, and a
+  # static archive's symbols are exported unless told otherwise (its weak
+  # operator new and delete among them): the modules export their PyInit
+  # alone. zig's libc++ carries its debug information, seven times the
+  # module's size: it goes after the link, and the symbol table, which
+  # fault reports read, stays (zig's own --strip-debug takes that too, and
+  # zig's objcopy cannot yet rewrite a linked module).
   find_program(ZENTI_ZIG_OBJCOPY NAMES objcopy llvm-objcopy REQUIRED)
   foreach(lang C CXX)
     set(CMAKE_${lang}_CREATE_SHARED_MODULE
-        "<CMAKE_${lang}_COMPILER> <CMAKE_SHARED_LIBRARY_${lang}_FLAGS> <LANGUAGE_COMPILE_FLAGS> <LINK_FLAGS> <SONAME_FLAG><TARGET_SONAME> -o <TARGET> <OBJECTS> <LINK_LIBRARIES>"
+        "<CMAKE_${lang}_COMPILER> <CMAKE_SHARED_LIBRARY_${lang}_FLAGS> <LANGUAGE_COMPILE_FLAGS> <LINK_FLAGS> -Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/module-exports.map <SONAME_FLAG><TARGET_SONAME> -o <TARGET> <OBJECTS> <LINK_LIBRARIES>"
         "\"${ZENTI_ZIG_OBJCOPY}\" --strip-debug <TARGET>")
   endforeach()
   # zig searches no system header folder. Debian's python3.X/pyconfig.h
   # includes its architecture's one as <TRIPLE/python3.X/pyconfig.h>: that
-  # folder alone is reachable, after every other.
+  # folder alone is reachable, after every other. ZENTI_ZIG_DEBIAN_ROOT is
+  # the Debian root that holds them, for another architecture's (by default
+  # this machine's own).
   if(ZENTI_ZIG_TARGET MATCHES "-gnu")
     set(multiarch "${CMAKE_SYSTEM_PROCESSOR}-linux-gnu")
-    file(GLOB python_folders LIST_DIRECTORIES true "/usr/include/${multiarch}/python3*")
+    file(GLOB python_folders LIST_DIRECTORIES true "${ZENTI_ZIG_DEBIAN_ROOT}/usr/include/${multiarch}/python3*")
     set(zig_pyconfig "${CMAKE_BINARY_DIR}/zig-pyconfig")
     foreach(folder IN LISTS python_folders)
       get_filename_component(name "${folder}" NAME)
@@ -50,8 +52,8 @@ elseif(ZENTI_ZIG_TARGET MATCHES "^[^-]+-linux-(gnu|musl)")
       file(CREATE_LINK "${folder}" "${zig_pyconfig}/${multiarch}/${name}" SYMBOLIC)
     endforeach()
     if(python_folders)
-      set(CMAKE_C_FLAGS_INIT "-idirafter ${zig_pyconfig}")
-      set(CMAKE_CXX_FLAGS_INIT "-idirafter ${zig_pyconfig}")
+      set(CMAKE_C_STANDARD_INCLUDE_DIRECTORIES "${zig_pyconfig}")
+      set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES "${zig_pyconfig}")
     endif()
   endif()
 else()
