@@ -23,6 +23,11 @@ elseif(ZENTI_ZIG_TARGET MATCHES "^[^-]+-linux-(gnu|musl)")
      AND ZENTI_ZIG_TARGET MATCHES "-gnu")
     set(CMAKE_CROSSCOMPILING FALSE)
   endif()
+  # zig keeps the frame pointer everywhere; GCC and clang on Linux drop it
+  # when optimising, as the hot paths are written for (traces unwind by
+  # the unwind tables).
+  set(CMAKE_C_FLAGS_INIT "-fomit-frame-pointer")
+  set(CMAKE_CXX_FLAGS_INIT "-fomit-frame-pointer")
   # The modules' link, in the rule itself so that no linker flags given
   # in the cache take its place. zig links its libc++ statically, and a
   # static archive's symbols are exported unless told otherwise (its weak
