@@ -36,7 +36,9 @@ elseif(ZENTI_ZIG_TARGET MATCHES "^[^-]+-linux-(gnu|musl)")
   # module's size: it goes after the link, and the symbol table, which
   # fault reports read, stays (zig's own --strip-debug takes that too, and
   # zig's objcopy cannot yet rewrite a linked module).
-  find_program(ZENTI_ZIG_OBJCOPY NAMES objcopy llvm-objcopy REQUIRED)
+  # The target's binutils, else LLVM's, which reads every architecture.
+  find_program(ZENTI_ZIG_OBJCOPY NAMES ${CMAKE_SYSTEM_PROCESSOR}-linux-gnu-objcopy llvm-objcopy llvm-objcopy-16
+               REQUIRED)
   foreach(lang C CXX)
     set(CMAKE_${lang}_CREATE_SHARED_MODULE
         "<CMAKE_${lang}_COMPILER> <CMAKE_SHARED_LIBRARY_${lang}_FLAGS> <LANGUAGE_COMPILE_FLAGS> <LINK_FLAGS> -Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/module-exports.map <SONAME_FLAG><TARGET_SONAME> -o <TARGET> <OBJECTS> <LINK_LIBRARIES>"
