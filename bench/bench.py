@@ -18,6 +18,7 @@ from __future__ import annotations
 import argparse
 import datetime as dt
 import enum
+import hashlib
 import html
 import importlib
 import json
@@ -25,6 +26,7 @@ import os
 import pathlib
 import platform
 import re
+import shlex
 import shutil
 import statistics
 import subprocess
@@ -64,26 +66,33 @@ def build_floor() -> str:
     cmake = shutil.which("cmake") or sys.exit("cmake is needed: pip install '.[bench]'")
     # The C API's package installed beside the zenti measured.
     package = pathlib.Path(zenti.__file__).parent / "zenti-capi" / "share" / "cmake" / "zenti"
+    # The floor built by the toolchain that built zenti: a wheel's build takes
+    # its configure arguments from CMAKE_ARGS (say, cmake/zig.cmake's), and so
+    # does the floor's, in a folder of its own for each set of them.
+    extra = shlex.split(os.environ.get("CMAKE_ARGS", ""))
+    key = hashlib.sha256(" ".join(extra).encode()).hexdigest()[:12]
+    build = BUILD.with_name(f"{BUILD.name}-{key}") if extra else BUILD
     steps = [
         [
             cmake,
             "-S",
             str(ROOT / "bench" / "native"),
             "-B",
-            str(BUILD),
+            str(build),
             f"-DPython_EXECUTABLE={sys.executable}",
             "-DCMAKE_BUILD_TYPE=Release",
             f"-Dzenti_DIR={package}",
+            *extra,
         ],
-        [cmake, "--build", str(BUILD)],
+        [cmake, "--build", str(build)],
     ]
-    if shutil.which("ninja") and not (BUILD / "CMakeCache.txt").exists():
+    if shutil.which("ninja") and not (build / "CMakeCache.txt").exists():
         steps[0] += ["-G", "Ninja"]
     for step in steps:
         done = subprocess.run(step, capture_output=True, text=True)
         if done.returncode != 0:
             sys.exit(f"building the floor module failed:\n{done.stdout}{done.stderr}")
-    return str(BUILD)
+    return str(build)
 
 
 # kinds of measurement, as the floor module's loop takes them

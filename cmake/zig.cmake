@@ -1,21 +1,79 @@
-# Cross builds with zig's clang (PyPI's ziglang) for the platforms that are
-# checked here without being run: ZENTI_ZIG_TARGET is zig's target triple
-# (aarch64-macos, x86_64-macos, x86_64-windows-gnu) and ZENTI_ZIG_WRAPPERS a
-# folder with that target's `c++`, `ar` and `ranlib`, which call zig
-# (.ci/zig-targets makes them; `cc` too, for the C API's C consumers). CPython's headers, with the target's
-# pyconfig.h among them, come in as Python_INCLUDE_DIR.
+# Builds with zig's clang (PyPI's ziglang): the Linux release wheels, and
+# cross builds for the platforms that are checked here without being run.
+# ZENTI_ZIG_TARGET is zig's target triple (x86_64-linux-gnu.2.17,
+# aarch64-linux-gnu.2.17, x86_64-linux-musl; aarch64-macos, x86_64-macos,
+# x86_64-windows-gnu) and ZENTI_ZIG_WRAPPERS a folder with that target's
+# `c++`, `ar` and `ranlib`, which call zig (zig_wrappers in .ci/lib makes
+# them; `cc` too, for the C API's C consumers). In a cross build CPython's
+# headers, with the target's pyconfig.h among them, come in as
+# Python_INCLUDE_DIR.
 # The compiler checks' own projects read this file too.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZENTI_ZIG_TARGET ZENTI_ZIG_WRAPPERS)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZENTI_ZIG_TARGET ZENTI_ZIG_WRAPPERS ZENTI_ZIG_DEBIAN_ROOT)
+string(REGEX MATCH "^[^-]+" CMAKE_SYSTEM_PROCESSOR "${ZENTI_ZIG_TARGET}")
 if(ZENTI_ZIG_TARGET MATCHES "macos")
   set(CMAKE_SYSTEM_NAME Darwin)
 elseif(ZENTI_ZIG_TARGET MATCHES "windows")
   set(CMAKE_SYSTEM_NAME Windows)
+elseif(ZENTI_ZIG_TARGET MATCHES "^[^-]+-linux-(gnu|musl)")
+  set(CMAKE_SYSTEM_NAME Linux)
+  # A glibc target of this machine's own processor runs here, under the
+  # host's interpreter: no cross build, and FindPython asks that interpreter
+  # for its extension suffix.
+  if(CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_HOST_SYSTEM_PROCESSOR STREQUAL CMAKE_SYSTEM_PROCESSOR
+     AND ZENTI_ZIG_TARGET MATCHES "-gnu")
+    set(CMAKE_CROSSCOMPILING FALSE)
+  endif()
+  # zig keeps the frame pointer everywhere; GCC and clang on Linux drop it
+  # when optimising, as the hot paths are written for (traces unwind by
+  # the unwind tables).
+  set(CMAKE_C_FLAGS_INIT "-fomit-frame-pointer")
+  set(CMAKE_CXX_FLAGS_INIT "-fomit-frame-pointer")
+  # The modules' link, in the rule itself so that no linker flags given
+  # in the cache take its place. zig links its libc++ statically, and a
+  # static archive's symbols are exported unless told otherwise (its weak
+  # operator new and delete among them): the modules export their PyInit
+  # alone. zig's libc++ carries its debug information, seven times the
+  # module's size: it goes after the link, and the symbol table, which
+  # fault reports read, stays (zig's own --strip-debug takes that too, and
+  # zig's objcopy cannot yet rewrite a linked module).
+  # The target's binutils, else LLVM's, which reads every architecture.
+  find_program(ZENTI_ZIG_OBJCOPY NAMES ${CMAKE_SYSTEM_PROCESSOR}-linux-gnu-objcopy llvm-objcopy llvm-objcopy-16
+               REQUIRED)
+  foreach(lang C CXX)
+    set(CMAKE_${lang}_CREATE_SHARED_MODULE
+        "<CMAKE_${lang}_COMPILER> <CMAKE_SHARED_LIBRARY_${lang}_FLAGS> <LANGUAGE_COMPILE_FLAGS> <LINK_FLAGS> -Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/module-exports.map <SONAME_FLAG><TARGET_SONAME> -o <TARGET> <OBJECTS> <LINK_LIBRARIES>"
+        "\"${ZENTI_ZIG_OBJCOPY}\" --strip-debug <TARGET>")
+  endforeach()
+  # zig searches no system header folder. Debian's python3.X/pyconfig.h
+  # includes its architecture's one as <TRIPLE/python3.X/pyconfig.h>: that
+  # folder alone is reachable, after every other. ZENTI_ZIG_DEBIAN_ROOT is
+  # the Debian root that holds them, for another architecture's (by default
+  # this machine's own).
+  if(ZENTI_ZIG_TARGET MATCHES "-gnu")
+    set(multiarch "${CMAKE_SYSTEM_PROCESSOR}-linux-gnu")
+    file(GLOB python_folders LIST_DIRECTORIES true "${ZENTI_ZIG_DEBIAN_ROOT}/usr/include/${multiarch}/python3*")
+    set(zig_pyconfig "${CMAKE_BINARY_DIR}/zig-pyconfig")
+    foreach(folder IN LISTS python_folders)
+      get_filename_component(name "${folder}" NAME)
+      file(MAKE_DIRECTORY "${zig_pyconfig}/${multiarch}")
+      file(CREATE_LINK "${folder}" "${zig_pyconfig}/${multiarch}/${name}" SYMBOLIC)
+    endforeach()
+    if(python_folders)
+      set(CMAKE_C_STANDARD_INCLUDE_DIRECTORIES "${zig_pyconfig}")
+      set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES "${zig_pyconfig}")
+    endif()
+  endif()
 else()
   message(FATAL_ERROR "ZENTI_ZIG_TARGET: no system known for '${ZENTI_ZIG_TARGET}'")
 endif()
-string(REGEX MATCH "^[^-]+" CMAKE_SYSTEM_PROCESSOR "${ZENTI_ZIG_TARGET}")
 set(CMAKE_C_COMPILER ${ZENTI_ZIG_WRAPPERS}/cc)
 set(CMAKE_CXX_COMPILER ${ZENTI_ZIG_WRAPPERS}/c++)
 set(CMAKE_AR ${ZENTI_ZIG_WRAPPERS}/ar CACHE FILEPATH "")
 set(CMAKE_RANLIB ${ZENTI_ZIG_WRAPPERS}/ranlib CACHE FILEPATH "")
+# The archiver of an LTO build: another LLVM's llvm-ar refuses the bitcode
+# of zig's.
+foreach(lang C CXX)
+  set(CMAKE_${lang}_COMPILER_AR ${ZENTI_ZIG_WRAPPERS}/ar CACHE FILEPATH "")
+  set(CMAKE_${lang}_COMPILER_RANLIB ${ZENTI_ZIG_WRAPPERS}/ranlib CACHE FILEPATH "")
+endforeach()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

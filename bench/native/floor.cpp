@@ -403,7 +403,9 @@ PyObject* once(PyObject*, PyObject* args) {
 // The compiler that built this module, as the results' file names it.
 #define ZENTI_STR2(x) #x
 #define ZENTI_STR(x) ZENTI_STR2(x)
-#if defined(__clang__)
+#if defined(__clang__) && defined(FLOOR_ZIG)
+#define FLOOR_COMPILER "clang-" ZENTI_STR(__clang_major__) "-zig"
+#elif defined(__clang__)
 #define FLOOR_COMPILER "clang-" ZENTI_STR(__clang_major__)
 #elif defined(__GNUC__)
 #define FLOOR_COMPILER "gcc-" ZENTI_STR(__GNUC__)

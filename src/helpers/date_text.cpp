@@ -41,8 +41,10 @@ ZENTI_NOINLINE PyObject* read_other_text(utf8_text text) {
 // and any text that does not read as a common layout to the full reading,
 // which imports the table only for a text that reads, as every other path
 // does. Each is an entry of its own, so that str_to_date jumps to the
-// reading of a text's length and returns what that gives.
-struct to_datetime {
+// reading of a text's length and returns what that gives; named for
+// str_to_date, since a trace through an entry that str_to_date jumped to
+// shows no frame of str_to_date's own (clang keeps `other` out of line).
+struct str_to_date_reading {
     template <class Read>
     ZENTI_ALWAYS_INLINE static PyObject* take(const char* p, std::size_t n, Read&& read) noexcept {
         return entry([&]() ZENTI_LAMBDA_ALWAYS_INLINE {
@@ -81,7 +83,7 @@ PyObject* fn::str_to_date::call(PyObject* self, PyObject* const* args, Py_ssize_
         if (sole_argument(sig, nargs, kwnames) && PyUnicode_Check(args[0]) && cpython::is_compact_ascii(args[0]))
             [[likely]] {
             PyObject* s = args[0];
-            return rfc3339::read_common_to<to_datetime>(cpython::compact_ascii_data(s),
+            return rfc3339::read_common_to<str_to_date_reading>(cpython::compact_ascii_data(s),
                                                         static_cast<std::size_t>(cpython::compact_ascii_length(s)));
         }
         return str_to_date_any(self, args, nargs, kwnames);

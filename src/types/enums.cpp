@@ -75,7 +75,8 @@ static_assert(Py_NE == Py_EQ + 1);
 // common cases, without the general path. Neither can fail.
 PyObject* enum_richcompare(PyObject* self, PyObject* other, int op) noexcept {
     // A member is equal to itself, whatever its value.
-    if (self == other && op == Py_EQ) return entry([]() noexcept { return cpython::new_bool_ref(Py_True); });
+    if (self == other && op == Py_EQ) [[likely]]
+        return entry([]() noexcept { return cpython::new_bool_ref(Py_True); });
     long long v;
     const auto is_ne = static_cast<unsigned>(op - Py_EQ);  // 0 for ==, 1 for !=
     if (is_ne <= 1 &&
