@@ -16,11 +16,10 @@ elseif(ZENTI_ZIG_TARGET MATCHES "windows")
   set(CMAKE_SYSTEM_NAME Windows)
 elseif(ZENTI_ZIG_TARGET MATCHES "^[^-]+-linux-(gnu|musl)")
   set(CMAKE_SYSTEM_NAME Linux)
-  # A glibc target of this machine's own processor runs here, under the
-  # host's interpreter: no cross build, and FindPython asks that interpreter
-  # for its extension suffix.
-  if(CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_HOST_SYSTEM_PROCESSOR STREQUAL CMAKE_SYSTEM_PROCESSOR
-     AND ZENTI_ZIG_TARGET MATCHES "-gnu")
+  # A target of this machine's own processor runs here, under the
+  # interpreter that builds (a musl one through musl's loader): no cross
+  # build, and FindPython asks that interpreter for its extension suffix.
+  if(CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_HOST_SYSTEM_PROCESSOR STREQUAL CMAKE_SYSTEM_PROCESSOR)
     set(CMAKE_CROSSCOMPILING FALSE)
   endif()
   # zig keeps the frame pointer everywhere; GCC and clang on Linux drop it
@@ -39,10 +38,18 @@ elseif(ZENTI_ZIG_TARGET MATCHES "^[^-]+-linux-(gnu|musl)")
   # The target's binutils, else LLVM's, which reads every architecture.
   find_program(ZENTI_ZIG_OBJCOPY NAMES ${CMAKE_SYSTEM_PROCESSOR}-linux-gnu-objcopy llvm-objcopy llvm-objcopy-16
                REQUIRED)
+  set(after_link "\"${ZENTI_ZIG_OBJCOPY}\" --strip-debug <TARGET>")
+  # zig's musl names the C library libc.so; musl systems and the musllinux
+  # policy name it libc.musl-ARCH.so.1 (musl's loader answers to any libc.*).
+  if(ZENTI_ZIG_TARGET MATCHES "-musl")
+    find_program(ZENTI_PATCHELF patchelf REQUIRED)
+    list(APPEND after_link
+         "\"${ZENTI_PATCHELF}\" --replace-needed libc.so libc.musl-${CMAKE_SYSTEM_PROCESSOR}.so.1 <TARGET>")
+  endif()
   foreach(lang C CXX)
     set(CMAKE_${lang}_CREATE_SHARED_MODULE
         "<CMAKE_${lang}_COMPILER> <CMAKE_SHARED_LIBRARY_${lang}_FLAGS> <LANGUAGE_COMPILE_FLAGS> <LINK_FLAGS> -Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/module-exports.map <SONAME_FLAG><TARGET_SONAME> -o <TARGET> <OBJECTS> <LINK_LIBRARIES>"
-        "\"${ZENTI_ZIG_OBJCOPY}\" --strip-debug <TARGET>")
+        ${after_link})
   endforeach()
   # zig searches no system header folder. Debian's python3.X/pyconfig.h
   # includes its architecture's one as <TRIPLE/python3.X/pyconfig.h>: that
