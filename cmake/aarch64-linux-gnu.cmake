@@ -17,7 +17,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # and ctest would run the target's programs with: an ELF program under
 # qemu, a script (such as a virtual environment's wrapper that calls qemu
 # itself) by its own interpreter line.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/aarch64-run ${ZENTI_TARGET_ROOT})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/qemu-run aarch64 ${ZENTI_TARGET_ROOT})
 # A Debian root keeps the interpreter's pyconfig.h in its multiarch folder,
 # which Python.h's own pyconfig.h includes: the root's headers are searched
 # after the cross compiler's own, for what those lack.

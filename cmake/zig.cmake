@@ -4,9 +4,11 @@
 # aarch64-linux-gnu.2.17, x86_64-linux-musl; aarch64-macos, x86_64-macos,
 # x86_64-windows-gnu) and ZENTI_ZIG_WRAPPERS a folder with that target's
 # `c++`, `ar` and `ranlib`, which call zig (zig_wrappers in .ci/lib makes
-# them; `cc` too, for the C API's C consumers). In a cross build CPython's
-# headers, with the target's pyconfig.h among them, come in as
-# Python_INCLUDE_DIR.
+# them; `cc` too, for the C API's C consumers). In a cross build for a
+# platform with no interpreter here CPython's headers, with the target's
+# pyconfig.h among them, come in as Python_INCLUDE_DIR; with
+# ZENTI_ZIG_DEBIAN_ROOT (a Linux target) the build is for the interpreter
+# of that Debian root, run under qemu-user (cmake/qemu-run).
 # The compiler checks' own projects read this file too.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZENTI_ZIG_TARGET ZENTI_ZIG_WRAPPERS ZENTI_ZIG_DEBIAN_ROOT)
 string(REGEX MATCH "^[^-]+" CMAKE_SYSTEM_PROCESSOR "${ZENTI_ZIG_TARGET}")
@@ -16,10 +18,27 @@ elseif(ZENTI_ZIG_TARGET MATCHES "windows")
   set(CMAKE_SYSTEM_NAME Windows)
 elseif(ZENTI_ZIG_TARGET MATCHES "^[^-]+-linux-(gnu|musl)")
   set(CMAKE_SYSTEM_NAME Linux)
+  if(ZENTI_ZIG_DEBIAN_ROOT)
+    # For the interpreter of a Debian root, run here under qemu-user: another
+    # processor's, or this one's from a Debian whose C library is newer than
+    # this machine's. A cross build either way, the interpreter being the
+    # root's: CPython's headers are found in the root, and FindPython asks
+    # that interpreter, emulated, for its extension suffix.
+    set(CMAKE_FIND_ROOT_PATH "${ZENTI_ZIG_DEBIAN_ROOT}")
+    set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+    set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+    set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/qemu-run" ${CMAKE_SYSTEM_PROCESSOR}
+                                      "${ZENTI_ZIG_DEBIAN_ROOT}")
+    # A build front end run on that interpreter names its header folder as
+    # the interpreter sees it, inside the root.
+    if(Python_INCLUDE_DIR AND EXISTS "${ZENTI_ZIG_DEBIAN_ROOT}${Python_INCLUDE_DIR}/Python.h")
+      set(Python_INCLUDE_DIR "${ZENTI_ZIG_DEBIAN_ROOT}${Python_INCLUDE_DIR}" CACHE PATH "" FORCE)
+    endif()
   # A target of this machine's own processor runs here, under the
   # interpreter that builds (a musl one through musl's loader): no cross
   # build, and FindPython asks that interpreter for its extension suffix.
-  if(CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_HOST_SYSTEM_PROCESSOR STREQUAL CMAKE_SYSTEM_PROCESSOR)
+  elseif(CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_HOST_SYSTEM_PROCESSOR STREQUAL CMAKE_SYSTEM_PROCESSOR)
     set(CMAKE_CROSSCOMPILING FALSE)
   endif()
   # zig keeps the frame pointer everywhere; GCC and clang on Linux drop it
@@ -53,9 +72,9 @@ elseif(ZENTI_ZIG_TARGET MATCHES "^[^-]+-linux-(gnu|musl)")
   endforeach()
   # zig searches no system header folder. Debian's python3.X/pyconfig.h
   # includes its architecture's one as <TRIPLE/python3.X/pyconfig.h>: that
-  # folder alone is reachable, after every other. ZENTI_ZIG_DEBIAN_ROOT is
-  # the Debian root that holds them, for another architecture's (by default
-  # this machine's own).
+  # folder alone is reachable, after every other (the root's C library
+  # headers are not: zig's own are of the target's glibc). They are taken
+  # from ZENTI_ZIG_DEBIAN_ROOT where one is given, else from this machine.
   if(ZENTI_ZIG_TARGET MATCHES "-gnu")
     set(multiarch "${CMAKE_SYSTEM_PROCESSOR}-linux-gnu")
     file(GLOB python_folders LIST_DIRECTORIES true "${ZENTI_ZIG_DEBIAN_ROOT}/usr/include/${multiarch}/python3*")
