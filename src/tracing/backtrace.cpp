@@ -190,27 +190,34 @@ bool is_own(void* pc) noexcept {
 #if !ZENTI_TRACE_EXECINFO
 namespace {
 
+// The walk starts where backtrace returns to, as glibc's does. The frames
+// the unwinder reports before it (its own, this function's) are more or
+// fewer as the unwinder is inlined into this function or not (zig's is,
+// under LTO): they are found by that address, not counted.
 struct unwound {
     void** pcs;
     int count;
     int capacity;
-    int skip;  // the walk's own frame, which glibc's backtrace leaves out too
+    uintptr_t from;
+    bool started;
 };
 
 _Unwind_Reason_Code take_frame(_Unwind_Context* context, void* state) noexcept {
     auto& walk = *static_cast<unwound*>(state);
     uintptr_t pc = _Unwind_GetIP(context);
     if (pc == 0 || walk.count >= walk.capacity) return _URC_END_OF_STACK;
-    if (walk.skip > 0) {
-        --walk.skip;
-        return _URC_NO_REASON;
-    }
-    walk.pcs[walk.count++] = reinterpret_cast<void*>(pc);
+    walk.started = walk.started || pc == walk.from;
+    if (walk.started) walk.pcs[walk.count++] = reinterpret_cast<void*>(pc);
     return _URC_NO_REASON;
 }
 
 ZENTI_NOINLINE int backtrace(void** pcs, int capacity) noexcept {
-    unwound walk{pcs, 0, capacity, 1};
+    unwound walk{pcs, 0, capacity, reinterpret_cast<uintptr_t>(__builtin_return_address(0)), false};
+    _Unwind_Backtrace(take_frame, &walk);
+    if (walk.started) return walk.count;
+    // Not reached (an unwinder that reports return addresses otherwise):
+    // every frame, as it came.
+    walk.started = true;
     _Unwind_Backtrace(take_frame, &walk);
     return walk.count;
 }
