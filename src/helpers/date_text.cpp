@@ -83,8 +83,8 @@ PyObject* fn::str_to_date::call(PyObject* self, PyObject* const* args, Py_ssize_
         if (sole_argument(sig, nargs, kwnames) && PyUnicode_Check(args[0]) && cpython::is_compact_ascii(args[0]))
             [[likely]] {
             PyObject* s = args[0];
-            return rfc3339::read_common_to<str_to_date_reading>(cpython::compact_ascii_data(s),
-                                                        static_cast<std::size_t>(cpython::compact_ascii_length(s)));
+            return rfc3339::read_common_to<str_to_date_reading>(
+                cpython::compact_ascii_data(s), static_cast<std::size_t>(cpython::compact_ascii_length(s)));
         }
         return str_to_date_any(self, args, nargs, kwnames);
     });
