@@ -3,7 +3,7 @@
 # ZENTI_ZIG_TARGET is zig's target triple (x86_64-linux-gnu.2.17,
 # aarch64-linux-gnu.2.17, x86_64-linux-musl; aarch64-macos, x86_64-macos,
 # x86_64-windows-gnu) and ZENTI_ZIG_WRAPPERS a folder with that target's
-# `c++`, `ar` and `ranlib`, which call zig (zig_wrappers in .ci/lib makes
+# `c++`, `ar` and `ranlib`, which call zig (zig_wrappers_of in .ci/lib makes
 # them; `cc` too, for the C API's C consumers). In a cross build for a
 # platform with no interpreter here CPython's headers, with the target's
 # pyconfig.h among them, come in as Python_INCLUDE_DIR; with
