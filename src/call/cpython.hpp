@@ -172,13 +172,15 @@ ZENTI_ALWAYS_INLINE bool read_utc_datetime_fields(PyObject* dt, PyObject* utc, U
     if (day > 28 && day > cal::days_in_month(year, month)) [[unlikely]]
         return false;
     // The clock fields read again as bytes: one load each, where taking them
-    // from the word would be two steps.
+    // from the word would be two steps (clang would take them from it, in
+    // vector lanes on ARM, were the pointer not opaque to it).
+    const unsigned char* clock = portable::opaque(d + 4);
     out = {.year = static_cast<int32_t>(year),
            .month = month,
            .day = day,
-           .hour = d[4],
-           .minute = d[5],
-           .second = d[6],
+           .hour = clock[0],
+           .minute = clock[1],
+           .second = clock[2],
            .nano = 0,
            .micro = micro};
     return true;

@@ -1,5 +1,5 @@
 // What the compilers spell their own way, in one place: function attributes,
-// a promise to the optimiser, byte swaps. Every supported compiler takes the
+// a promise to the optimiser, byte swaps, a value it cannot see into. Every supported compiler takes the
 // GNU forms: GCC and clang, and on Windows clang (clang-cl or MinGW).
 #pragma once
 
@@ -37,5 +37,14 @@ namespace zenti::portable {
 
 inline uint32_t byteswap32(uint32_t v) noexcept { return __builtin_bswap32(v); }
 inline uint64_t byteswap64(uint64_t v) noexcept { return __builtin_bswap64(v); }
+
+// `v` as it is, through no instruction, as a value the optimiser cannot see
+// into: what is read through it is read again, not taken from an earlier
+// read of the same bytes.
+template <class T>
+ZENTI_ALWAYS_INLINE T opaque(T v) noexcept {
+    asm("" : "+r"(v));
+    return v;
+}
 
 }  // namespace zenti::portable

@@ -36,12 +36,13 @@ inline constexpr auto two_digits = [] {
     return t;
 }();
 
-// The digits of 000 to 999 (the fourth byte unused).
+// The digits of 000 to 999, then the "+" that follows the last three digits
+// of a fraction.
 inline constexpr auto three_digits = [] {
     std::array<uint32_t, 1000> t{};
     for (std::size_t i = 0; i < 1000; ++i)
         t[i] = in_memory_order({static_cast<char>('0' + i / 100), static_cast<char>('0' + i / 10 % 10),
-                                static_cast<char>('0' + i % 10), 0});
+                                static_cast<char>('0' + i % 10), '+'});
     return t;
 }();
 
@@ -61,8 +62,8 @@ inline void put2(char* out, uint32_t v) noexcept {
     std::memcpy(out, &two_digits[v & 0xFF], 2);
 }
 
-// Three digits as one four-byte copy: the fourth byte is always overwritten
-// by what the writer puts next. For v in [0, 999].
+// Three digits and a "+" as one four-byte copy: the "+" is overwritten by
+// what the writer puts next, or begins the offset. For v in [0, 999].
 inline void put3(char* out, uint32_t v) noexcept {
     assert(v < 1000);
     std::memcpy(out, &three_digits[v], 4);
@@ -82,16 +83,17 @@ inline void put4(char* out, uint32_t v) noexcept {
 // written as second 60. (A fraction out of range, which ok() excludes, is
 // refused too, so that no digit table is read past its end.)
 //
-// Every byte goes to a fixed place: the separators as one pattern, the
-// fraction's digits in threes, and then "+00:00" where they end, so that a
-// text with a fraction takes one branch.
+// Every byte goes to a fixed place: the separators, and "+00:00" where a
+// microsecond text ends it, as one pattern; the fraction's digits in
+// threes; each length its own branch, so that the offset of every store is
+// a constant and a caller that copies the text knows its length there.
 inline std::size_t write(const UtcFields& v, char (&out)[max_length]) noexcept {
     using detail::put2;
     using detail::put3;
     assert(v.ok());
     if (static_cast<uint32_t>(v.year) > 9999 || v.micro > 999999 || v.nano > 999) [[unlikely]]
         return 0;
-    std::memcpy(out, "0000-00-00T00:00:00.", 20);
+    std::memcpy(out, "0000-00-00T00:00:00.000000+00:00", 32);
     detail::put4(out, static_cast<uint32_t>(v.year));
     put2(out + 5, v.month);
     put2(out + 8, v.day);
@@ -99,16 +101,21 @@ inline std::size_t write(const UtcFields& v, char (&out)[max_length]) noexcept {
     put2(out + 14, v.minute);
     put2(out + 17, v.second);
     // The fraction as far as it has digits: none, milli-, micro- or nanoseconds.
-    std::size_t end = 19;
-    if (v.micro != 0 || v.nano != 0) {
-        const uint32_t milli = v.micro / 1000, below = v.micro % 1000;
-        put3(out + 20, milli);
-        put3(out + 23, below);
-        if (v.nano != 0) put3(out + 26, v.nano);
-        end = v.nano != 0 ? 29 : below != 0 ? 26 : 23;
+    if (v.micro == 0 && v.nano == 0) {
+        std::memcpy(out + 19, "+00:00", 6);
+        return 25;
     }
-    std::memcpy(out + end, "+00:00", 6);
-    return end + 6;
+    const uint32_t milli = v.micro / 1000, below = v.micro % 1000;
+    put3(out + 20, milli);
+    put3(out + 23, below);
+    if (v.nano != 0) {
+        put3(out + 26, v.nano);
+        std::memcpy(out + 29, "+00:00", 6);
+        return 35;
+    }
+    if (below != 0) return 32;
+    std::memcpy(out + 23, "+00:00", 6);
+    return 29;
 }
 
 }  // namespace zenti::rfc3339
