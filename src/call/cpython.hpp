@@ -172,9 +172,14 @@ ZENTI_ALWAYS_INLINE bool read_utc_datetime_fields(PyObject* dt, PyObject* utc, U
     if (day > 28 && day > cal::days_in_month(year, month)) [[unlikely]]
         return false;
     // The clock fields read again as bytes: one load each, where taking them
-    // from the word would be two steps (clang would take them from it, in
-    // vector lanes on ARM, were the pointer not opaque to it).
+    // from the word would be two steps. On ARM clang would take them from
+    // it, in vector lanes, were the pointer not opaque to it; on x86-64 it
+    // takes them as well as a load would.
+#if defined(__aarch64__)
     const unsigned char* clock = portable::opaque(d + 4);
+#else
+    const unsigned char* clock = d + 4;
+#endif
     out = {.year = static_cast<int32_t>(year),
            .month = month,
            .day = day,
