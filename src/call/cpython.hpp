@@ -175,7 +175,7 @@ ZENTI_ALWAYS_INLINE bool read_utc_datetime_fields(PyObject* dt, PyObject* utc, U
     // from the word would be two steps. On ARM clang would take them from
     // it, in vector lanes, were the pointer not opaque to it; on x86-64 it
     // takes them as well as a load would.
-#if defined(__aarch64__)
+#ifdef __aarch64__
     const unsigned char* clock = portable::opaque(d + 4);
 #else
     const unsigned char* clock = d + 4;
