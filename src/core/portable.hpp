@@ -1,6 +1,7 @@
 // What the compilers spell their own way, in one place: function attributes,
-// a promise to the optimiser, byte swaps, a value it cannot see into. Every supported compiler takes the
-// GNU forms: GCC and clang, and on Windows clang (clang-cl or MinGW).
+// a promise to the optimiser, byte swaps, a value it cannot see into. Every
+// supported compiler takes the GNU forms: GCC and clang, and on Windows clang
+// (clang-cl or MinGW).
 #pragma once
 
 #include <cassert>
