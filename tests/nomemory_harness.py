@@ -10,9 +10,10 @@ The sweep goes from n = 0 up to the first n at which the failing-once run
 reaches the end of the call with its failure still pending (so the call made
 no more than n allocations, and nothing past it is left to sweep).
 
-Each point runs in a child forked from this fresh interpreter, which has not
-imported zenti: a crash is seen as a crash of that point alone, and a "first"
-point meets the module as a fresh process would. The allowed outcomes of a
+Each point runs in a child forked from this fresh interpreter, which has
+imported zenti but called nothing of it (and, for a sweep of the import, has
+not imported it): a crash is seen as a crash of that point alone, and a
+"first" point meets the module as a fresh process would. The allowed outcomes of a
 point are the call's own outcome, MemoryError, or an InternalFault with one of
 the fault texts below; never a crash, a SystemError, a success that leaves an
 exception set, or a module that then answers the same call differently.
@@ -947,16 +948,19 @@ def stderr_of(path):
 
 
 def sweep(name, warm, native, jobs):
-    if name not in IMPORTS:
+    if name in IMPORTS:
         # The import machinery's caches, so that a child's own import of the
         # module is quick; the module itself is imported only in the children.
         importlib.util.find_spec("zenti")
+    elif name not in CONTROLS:
+        # Imported here, nothing called: each child meets a module as a fresh
+        # process's import leaves it, and loads none of it again (that load
+        # was most of a point's time).
+        import zenti  # noqa: F401
+
         if name in RECORD_CASES:
-            sys.path.insert(0, native)
-            importlib.util.find_spec("zenti_testing")
+            _records(native)
             sys.path.pop(0)
-    else:
-        importlib.util.find_spec("zenti")
     bad, points, excluded, outcomes = [], 0, {}, {}
     end = None  # the n at which the call ran out of allocations
     queue = []  # (n, onward) still to run, in order
@@ -1015,7 +1019,8 @@ def main(argv):
     jobs = int(os.environ.get("ZENTI_NOMEMORY_JOBS", "0")) or len(os.sched_getaffinity(0))
     if argv[1] == "--all":  # every sweep of the test, with its size: --all NATIVE_BUILD
         total = 0
-        for name in list(CASES) + list(IMPORTS):
+        # The imports first: the other sweeps leave the module imported here.
+        for name in list(IMPORTS) + list(CASES):
             for warmth in ("first",) if name in IMPORTS or name in FIRST_ONLY else ("first", "warm"):
                 result = sweep(name, warmth == "warm", argv[2], jobs)
                 total += result["points"]
