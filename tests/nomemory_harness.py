@@ -1,6 +1,7 @@
 """Allocation-failure sweep of one call: run as a script by tests/test_nomemory.py.
 
     python nomemory_harness.py CASE {first,warm} [NATIVE_BUILD]
+    python nomemory_harness.py --serve                (sweeps asked for on stdin)
     python nomemory_harness.py --all NATIVE_BUILD     (every sweep, with its size)
 
 prints one JSON object: the number of points swept and every point whose
@@ -1015,6 +1016,22 @@ def sweep(name, warm, native, jobs):
     }
 
 
+def serve(jobs):
+    """Sweeps one after another in this interpreter, which only forks: it
+    calls nothing of the module, so each sweep's children meet the module as
+    the first one's do. Not the import's sweeps, which need an interpreter
+    that has not imported it."""
+    for line in sys.stdin:
+        name, warmth, native = json.loads(line)
+        try:
+            if name in IMPORTS:
+                raise ValueError(f"{name!r} is swept in an interpreter of its own")
+            result = sweep(name, warmth == "warm", native, jobs)
+        except Exception as e:
+            result = {"error": describe(e)}
+        print(json.dumps(result), flush=True)
+
+
 def main(argv):
     jobs = int(os.environ.get("ZENTI_NOMEMORY_JOBS", "0")) or len(os.sched_getaffinity(0))
     if argv[1] == "--all":  # every sweep of the test, with its size: --all NATIVE_BUILD
@@ -1030,6 +1047,9 @@ def main(argv):
                     flush=True,
                 )
         print(f"{total} points")
+        return
+    if argv[1] == "--serve":  # sweeps asked for on stdin: one JSON line [CASE, warmth, NATIVE_BUILD] each way
+        serve(jobs)
         return
     name, warmth = argv[1], argv[2]
     native = argv[3] if len(argv) > 3 else ""

@@ -1,8 +1,9 @@
 """Allocation failures on every path: never a crash, a SystemError or a stray exception.
 
 Each case sweeps the failing allocation over one call (nomemory_harness.py
-says how), in a fresh interpreter of its own: as the module's first call of
-that function, and as a call made once before. A sweep is a pytest item, so
+says how), each point in a child forked from an interpreter that has imported
+the module and called nothing of it: as the module's first call of that
+function, and as a call made once before. A sweep is a pytest item, so
 that a case the module fails today is marked on its own.
 """
 
@@ -58,18 +59,43 @@ def sweeps():
         yield pytest.param(name, "first", id=name, marks=[own_crash, native_only])
 
 
+@pytest.fixture(scope="module")
+def server():
+    """One harness for the sweeps that are not of the import: it only forks,
+    so a sweep's children meet the module as in an interpreter of their own,
+    without an interpreter started for each sweep."""
+    with subprocess.Popen(
+        [sys.executable, str(HERE / "nomemory_harness.py"), "--serve"],
+        stdin=subprocess.PIPE,
+        stdout=subprocess.PIPE,
+        text=True,
+    ) as process:
+        yield process
+        process.stdin.close()
+        process.wait(timeout=60)
+
+
 @pytest.mark.parametrize("name, warmth", list(sweeps()))
 def test_sweep(name, warmth, request):
     # Only the record cases need the companion module.
     native = str(request.getfixturevalue("native_build")) if name in harness.RECORD_CASES else ""
-    done = subprocess.run(
-        [sys.executable, str(HERE / "nomemory_harness.py"), name, warmth, native],
-        capture_output=True,
-        text=True,
-        timeout=600,
-    )
-    assert done.returncode == 0, done.stderr
-    result = json.loads(done.stdout)
+    if name in harness.IMPORTS:
+        done = subprocess.run(
+            [sys.executable, str(HERE / "nomemory_harness.py"), name, warmth, native],
+            capture_output=True,
+            text=True,
+            timeout=600,
+        )
+        assert done.returncode == 0, done.stderr
+        answer = done.stdout
+    else:
+        process = request.getfixturevalue("server")
+        process.stdin.write(json.dumps([name, warmth, native]) + "\n")
+        process.stdin.flush()
+        answer = process.stdout.readline()
+        assert answer, f"the harness ended with status {process.wait(timeout=60)}"
+    result = json.loads(answer)
+    assert "error" not in result, result["error"]
     assert result["points"] > 0
     report = [f"n={b['n']} {b['mode']}: {b['what']}\n{b['stderr']}" for b in result["bad"][:5]]
     assert not result["bad"], f"{len(result['bad'])} of {result['points']} points:\n" + "\n".join(report)
