@@ -9,9 +9,10 @@ import zenti
 from conftest import EMULATOR, LINUX, SANITIZED, rss_kib
 
 UTC = dt.UTC
-# Under an emulator a tenth: a reference left behind shows at any count, and these loops were
-# most of the emulated suite's time.
-N = 10_000 if EMULATOR else 100_000
+# Under an emulator or the sanitizers a tenth: a reference left behind shows at any count, the
+# resident set is not read under the sanitizers (nor a leak seen there), and these loops were
+# most of the emulated suite's time and a tenth of the sanitized one's.
+N = 10_000 if EMULATOR or SANITIZED else 100_000
 D = dt.datetime(2024, 3, 5, 14, 30, 15, 123456, tzinfo=UTC)
 NAIVE = dt.datetime(2024, 3, 5)
 OTHER = dt.datetime(2024, 3, 5, tzinfo=dt.timezone(dt.timedelta(hours=1)))
