@@ -11,10 +11,10 @@ The sweep goes from n = 0 up to the first n at which the failing-once run
 reaches the end of the call with its failure still pending (so the call made
 no more than n allocations, and nothing past it is left to sweep).
 
-Each point runs in a child forked from this fresh interpreter, which has
-imported zenti but called nothing of it (and, for a sweep of the import, has
-not imported it): a crash is seen as a crash of that point alone, and a
-"first" point meets the module as a fresh process would. The allowed outcomes of a
+Each point runs in a child forked from this interpreter, which has imported
+zenti but called nothing of it (and, for a sweep of the import, has not
+imported it): a crash is seen as a crash of that point alone, and a "first"
+point meets the module as a fresh process would. The allowed outcomes of a
 point are the call's own outcome, MemoryError, or an InternalFault with one of
 the fault texts below; never a crash, a SystemError, a success that leaves an
 exception set, or a module that then answers the same call differently.
