@@ -22,7 +22,7 @@ import nomemory_harness as harness  # noqa: E402
 import sweep_reach  # noqa: E402
 from conftest import EMULATOR  # noqa: E402
 
-HERE = pathlib.Path(__file__).resolve().parent
+HARNESS = [sys.executable, str(pathlib.Path(__file__).resolve().parent / "nomemory_harness.py")]
 
 
 def sweeps():
@@ -65,7 +65,7 @@ def server():
     so a sweep's children meet the module as in an interpreter of their own,
     without an interpreter started for each sweep."""
     with subprocess.Popen(
-        [sys.executable, str(HERE / "nomemory_harness.py"), "--serve"],
+        [*HARNESS, "--serve"],
         stdin=subprocess.PIPE,
         stdout=subprocess.PIPE,
         text=True,
@@ -81,7 +81,7 @@ def test_sweep(name, warmth, request):
     native = str(request.getfixturevalue("native_build")) if name in harness.RECORD_CASES else ""
     if name in harness.IMPORTS:
         done = subprocess.run(
-            [sys.executable, str(HERE / "nomemory_harness.py"), name, warmth, native],
+            [*HARNESS, name, warmth, native],
             capture_output=True,
             text=True,
             timeout=600,
